@@ -1,0 +1,192 @@
+#include "platform/audio/AudioCache.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/audio/Synth.h"
+#include "platform/core/Log.h"
+
+namespace kezo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[4] = {'K', 'Z', 'A', 'C'};
+constexpr uint32_t kFileVersion = 1;
+
+#pragma pack(push, 1)
+struct Header {
+    char magic[4];
+    uint32_t fileVersion;
+    uint64_t keyA;
+    uint64_t keyB;
+    uint32_t sampleRate;
+    uint16_t channels;
+    uint16_t format;  // 0 int16, 1 float
+    uint64_t frames;
+    uint64_t checksum;
+    uint32_t nameLength;
+};
+#pragma pack(pop)
+
+uint64_t Fnv(std::string_view a, uint64_t basis) {
+    uint64_t h = basis;
+    for (unsigned char c : a)
+        h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+uint64_t Checksum(const void* data, size_t size) {
+    return Fnv(std::string_view(static_cast<const char*>(data), size), 0xcbf29ce484222325ull);
+}
+
+std::string KeyText(std::string_view sourceText, std::string_view fileName) {
+    std::string key = "kezo audio renderer " + std::to_string(kAudioRendererVersion) + "\n";
+    key += fileName;
+    key += "\n";
+    key += sourceText;
+    return key;
+}
+
+void KeyHashes(std::string_view sourceText, std::string_view fileName, uint64_t* a, uint64_t* b) {
+    std::string key = KeyText(sourceText, fileName);
+    *a = Fnv(key, 0xcbf29ce484222325ull);
+    *b = Fnv(key, 0x84222325cbf29ce4ull);
+}
+
+std::string BaseName(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+}  // namespace
+
+AudioCache::AudioCache(std::string directory) : directory_(std::move(directory)) {}
+
+std::string AudioCache::PathFor(std::string_view sourceText, std::string_view fileName) const {
+    uint64_t a, b;
+    KeyHashes(sourceText, fileName, &a, &b);
+    char name[48];
+    std::snprintf(name, sizeof name, "%016llx%016llx.kclip", static_cast<unsigned long long>(a),
+                  static_cast<unsigned long long>(b));
+    return (fs::path(directory_) / name).string();
+}
+
+std::shared_ptr<AudioClip> AudioCache::Load(std::string_view sourceText, std::string_view fileName) const {
+    const std::string path = PathFor(sourceText, fileName);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return nullptr;
+    auto reject = [&](const char* why) -> std::shared_ptr<AudioClip> {
+        Log::Warning("Audio cache file " + path + " is damaged (" + why + "); rendering " +
+                     std::string(fileName) + " again");
+        std::error_code removeError;
+        fs::remove(path, removeError);
+        return nullptr;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return reject("cannot be read");
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Header h;
+    if (bytes.size() < sizeof h) return reject("too short");
+    std::memcpy(&h, bytes.data(), sizeof h);
+    uint64_t keyA, keyB;
+    KeyHashes(sourceText, fileName, &keyA, &keyB);
+    if (std::memcmp(h.magic, kMagic, 4) != 0 || h.fileVersion != kFileVersion) return reject("wrong header");
+    if (h.keyA != keyA || h.keyB != keyB) return reject("key mismatch");
+    if (h.channels < 1 || h.channels > 2 || h.format > 1 || h.sampleRate < 1000 || h.sampleRate > 384000)
+        return reject("bad format fields");
+    const uint64_t sampleBytes = h.format == 0 ? 2 : 4;
+    const uint64_t payload = bytes.size() - sizeof h;
+    if (h.nameLength > payload || h.frames > (payload - h.nameLength) / (sampleBytes * h.channels) ||
+        h.nameLength + h.frames * sampleBytes * h.channels != payload)
+        return reject("wrong size");
+    const char* body = bytes.data() + sizeof h;
+    if (Checksum(body, payload) != h.checksum) return reject("checksum mismatch");
+    std::string name(body, h.nameLength);
+    const char* samples = body + h.nameLength;
+    const size_t count = static_cast<size_t>(h.frames * h.channels);
+    if (h.format == 0) {
+        std::vector<int16_t> data(count);
+        std::memcpy(data.data(), samples, count * 2);
+        return std::make_shared<AudioClip>(std::move(name), static_cast<int>(h.sampleRate), h.channels,
+                                           std::move(data));
+    }
+    std::vector<float> data(count);
+    std::memcpy(data.data(), samples, count * 4);
+    return std::make_shared<AudioClip>(std::move(name), static_cast<int>(h.sampleRate), h.channels,
+                                       std::move(data), SampleFormat::Float32);
+}
+
+bool AudioCache::Store(std::string_view sourceText, std::string_view fileName, const AudioClip& clip) const {
+    const std::string path = PathFor(sourceText, fileName);
+    auto fail = [&](const std::string& why) {
+        Log::Warning("Audio cache: cannot write " + path + " (" + why + "); " + std::string(fileName) +
+                     " will be rendered again next start");
+        return false;
+    };
+    std::error_code ec;
+    fs::create_directories(directory_, ec);
+    if (ec) return fail(ec.message());
+
+    const bool isFloat = clip.format() == SampleFormat::Float32;
+    const char* samples = isFloat ? reinterpret_cast<const char*>(clip.floatSamples().data())
+                                  : reinterpret_cast<const char*>(clip.int16Samples().data());
+    const size_t sampleBytes = static_cast<size_t>(clip.frameCount()) * clip.channels() * (isFloat ? 4 : 2);
+    std::string body = clip.name();
+    body.append(samples, sampleBytes);
+
+    Header h;
+    std::memcpy(h.magic, kMagic, 4);
+    h.fileVersion = kFileVersion;
+    KeyHashes(sourceText, fileName, &h.keyA, &h.keyB);
+    h.sampleRate = static_cast<uint32_t>(clip.sampleRate());
+    h.channels = static_cast<uint16_t>(clip.channels());
+    h.format = isFloat ? 1 : 0;
+    h.frames = static_cast<uint64_t>(clip.frameCount());
+    h.checksum = Checksum(body.data(), body.size());
+    h.nameLength = static_cast<uint32_t>(clip.name().size());
+
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return fail("cannot create a temporary file");
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            return fail("write failed");
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return fail(ec.message());
+    }
+    return true;
+}
+
+std::shared_ptr<AudioClip> LoadSoundFile(const std::string& path, const AudioCache* cache,
+                                         std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot be read";
+        return nullptr;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string fileName = BaseName(path);
+    if (cache) {
+        if (auto clip = cache->Load(text, fileName)) return clip;
+    }
+    std::shared_ptr<AudioClip> clip = IsMusicScoreFile(fileName) ? RenderMusicScore(text, path, error)
+                                                                 : RenderSoundRecipe(text, path, error);
+    if (clip && cache) cache->Store(text, fileName, *clip);
+    return clip;
+}
+
+}  // namespace kezo::platform
