@@ -1,0 +1,84 @@
+#pragma once
+// Triangle meshes: vertex data on the CPU, uploaded once by the GL renderer and shared by every
+// draw. The primitives (box, capsule, sphere, cylinder, plane, quad) are built once per process.
+//
+// Winding: a triangle whose outward face looks at the camera runs counter-clockwise on screen.
+// In the left-handed world that means cross(b - a, c - a) points INTO the solid; MeshData::Finish
+// fixes any triangle that disagrees with its vertex normals.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/GpuSlot.h"
+
+namespace kezo::platform {
+
+struct MeshVertex {
+    Vec3 position{0};
+    Vec3 normal{0, 1, 0};
+    Vec2 uv{0};
+};
+
+// A range of the index list drawn with one material.
+struct SubMesh {
+    uint32_t indexStart = 0;
+    uint32_t indexCount = 0;
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;   // three per triangle
+    std::vector<SubMesh> subMeshes;  // empty = one sub-mesh over all indices
+
+    // Appends a quad with corners a, b, c, d (in order around it) facing `normal`.
+    void AddQuad(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d);
+    // Fills in the default sub-mesh and makes every triangle's winding face its vertex normals.
+    void Finish();
+    // Checks that indices are in range and come in threes; returns an error text or empty.
+    std::string Validate() const;
+};
+
+enum class PrimitiveType { Box, Capsule, Sphere, Cylinder, Plane, Quad };
+
+// Parses a primitive name, case-insensitively ("Cube" is read as a box).
+std::optional<PrimitiveType> ParsePrimitiveType(std::string_view name);
+const char* PrimitiveName(PrimitiveType type);
+
+// Builds a primitive with the usual sizes: box 1x1x1; sphere diameter 1; capsule height 2 and
+// radius 0.5 along Y; cylinder height 2 and diameter 1 along Y; plane 10x10 in XZ facing +Y;
+// quad 1x1 in XY facing -Z. All are centred on the origin.
+MeshData BuildPrimitive(PrimitiveType type);
+
+class Mesh {
+  public:
+    // Takes the data (Finish is called) under a name used in messages and lookups.
+    Mesh(std::string name, MeshData data);
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // The shared primitive mesh of a type, built on first use.
+    static const std::shared_ptr<Mesh>& Primitive(PrimitiveType type);
+
+    const std::string& name() const { return name_; }
+    const MeshData& data() const { return data_; }
+    // Local-space bounds of all vertices.
+    const Bounds& bounds() const { return bounds_; }
+    int subMeshCount() const { return static_cast<int>(data_.subMeshes.size()); }
+    size_t triangleCount() const { return data_.indices.size() / 3; }
+
+    // For the GL renderer only.
+    GpuSlot& gpuSlot() const { return gpu_; }
+
+  private:
+    std::string name_;
+    MeshData data_;
+    Bounds bounds_;
+    mutable GpuSlot gpu_;
+};
+
+}  // namespace kezo::platform

@@ -1,0 +1,216 @@
+#include "platform/render/Renderer.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/render/Mesh.h"
+
+namespace kezo::platform {
+
+// Defined with the GL backend; logs and returns nullptr when no context can be made.
+std::unique_ptr<Renderer> CreateGlRenderer(const RendererDef& def);
+
+namespace {
+
+// Counts quads so that headless runs report the same overlay work as a real 2D pass.
+class NullCanvas final : public Canvas2D {
+  public:
+    explicit NullCanvas(const int* w, const int* h, RenderStats* stats) : w_(w), h_(h), stats_(stats) {}
+    Vec2 size() const override { return Vec2(static_cast<float>(*w_), static_cast<float>(*h_)); }
+    void DrawQuad2D(const std::array<Vec2, 4>&, const std::array<Vec2, 4>&, const Texture*,
+                    const Color&) override {
+        ++stats_->quads2D;
+    }
+    void SetClipRect(const ScreenRect*) override {}
+
+  private:
+    const int* w_;
+    const int* h_;
+    RenderStats* stats_;
+};
+
+class NullRenderer final : public Renderer {
+  public:
+    explicit NullRenderer(const RendererDef& def) : Renderer(def), canvas_(&width_, &height_, &current_) {
+        mode_ = RenderMode::Null;
+        width_ = std::max(def.width, 1);
+        height_ = std::max(def.height, 1);
+    }
+    bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
+
+  protected:
+    Canvas2D& BeginCanvas() override { return canvas_; }
+    void ApplySize(int width, int height) override {
+        width_ = width;
+        height_ = height;
+    }
+
+  private:
+    NullCanvas canvas_;
+};
+
+bool IsLandscape(ScreenOrientation o) {
+    return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+}
+bool IsPortrait(ScreenOrientation o) {
+    return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::Create(const RendererDef& def) {
+    if (def.mode == RenderMode::Null) return std::make_unique<NullRenderer>(def);
+    return CreateGlRenderer(def);
+}
+
+Renderer::Renderer(const RendererDef& def)
+    : mode_(def.mode), fullscreen_(def.fullscreen), fit_(def.fit), designAspect_(def.designAspect) {}
+
+Renderer::~Renderer() = default;
+
+void Renderer::BeginFrame() {
+    current_ = {};
+    inFrame_ = true;
+    OnBeginFrame();
+}
+
+void Renderer::BeginView(const ViewSetup& setup) {
+    if (inView_) EndView();
+    inView_ = true;
+    ++current_.views;
+    planes_ = setup.camera.CalculateFrustumPlanes();
+    viewPosition_ = setup.camera.position();
+    viewForward_ = setup.camera.forward();
+    OnBeginView(setup);
+}
+
+bool Renderer::Draw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh) {
+    if (!inView_) return false;
+    ++current_.drawsSubmitted;
+    Bounds world = TransformBounds(mesh.bounds(), model);
+    if (!TestPlanesAABB(planes_, world)) {
+        ++current_.drawsCulled;
+        return false;
+    }
+    OnDraw(mesh, material, model, subMesh, glm::dot(world.center - viewPosition_, viewForward_));
+    return true;
+}
+
+void Renderer::EndView() {
+    if (!inView_) return;
+    inView_ = false;
+    OnEndView();
+}
+
+void Renderer::EndFrame() {
+    if (inView_) EndView();
+    // A copy, so that an overlay may add or remove overlays while drawing.
+    overlayScratch_ = overlays_;
+    Canvas2D& canvas = BeginCanvas();
+    for (const OverlayEntry& e : overlayScratch_) {
+        bool stillThere = std::any_of(overlays_.begin(), overlays_.end(),
+                                      [&](const OverlayEntry& o) { return o.overlay == e.overlay; });
+        if (stillThere) e.overlay->DrawOverlay(canvas);
+    }
+    EndCanvas();
+    Present();
+    inFrame_ = false;
+    ++frameCount_;
+    stats_ = current_;
+}
+
+void Renderer::AddOverlay(RenderOverlay* overlay, int order) {
+    if (!overlay) return;
+    RemoveOverlay(overlay);
+    auto at = std::upper_bound(overlays_.begin(), overlays_.end(), order,
+                               [](int o, const OverlayEntry& e) { return o < e.order; });
+    overlays_.insert(at, {overlay, order});
+}
+
+void Renderer::RemoveOverlay(RenderOverlay* overlay) {
+    std::erase_if(overlays_, [overlay](const OverlayEntry& e) { return e.overlay == overlay; });
+}
+
+ScreenRect Renderer::viewport() const {
+    return FitViewport(width_, height_, fit_, designAspect());
+}
+
+float Renderer::designAspect() const {
+    bool portrait =
+        IsPortrait(orientation_) || (orientation_ == ScreenOrientation::AutoRotation && height_ > width_);
+    if (designAspect_ <= 0) return 0;
+    return portrait ? 1.0f / designAspect_ : designAspect_;
+}
+
+CameraView Renderer::MakeView(const CameraParams& camera) const {
+    return CameraView(camera, viewport(), fit_ == ViewFit::Expand ? designAspect() : 0.0f);
+}
+
+void Renderer::SetSize(int width, int height) {
+    if (width < 1 || height < 1) {
+        Log::Warning("Renderer: ignoring size " + std::to_string(width) + "x" + std::to_string(height));
+        return;
+    }
+    ApplySize(width, height);
+}
+
+void Renderer::SetFullscreen(bool fullscreen) {
+    if (mode_ != RenderMode::Window || fullscreen == fullscreen_) return;
+    fullscreen_ = fullscreen;
+    ApplyFullscreen(fullscreen);
+}
+
+void Renderer::SetOrientation(ScreenOrientation orientation) {
+    orientation_ = orientation;
+    if (fullscreen_) return;
+    bool wide = width_ > height_;
+    if ((IsLandscape(orientation) && height_ > width_) || (IsPortrait(orientation) && wide)) {
+        // Sizes are kept in the units SetSize takes: swap the sides in those units.
+        int w = width_, h = height_;
+        if (window_ && mode_ == RenderMode::Window) {
+            Vec2 points = Vec2(w, h) / WindowToScreenScale();
+            w = static_cast<int>(std::lround(points.x));
+            h = static_cast<int>(std::lround(points.y));
+        }
+        ApplySize(h, w);
+    }
+}
+
+Vec2 Renderer::WindowToScreen(const Vec2& p) const {
+    Vec2 s = WindowToScreenScale();
+    return {p.x * s.x, static_cast<float>(height_) - p.y * s.y};
+}
+
+bool Renderer::Screenshot(const std::string& path) {
+    if (mode_ == RenderMode::Null) {
+        Log::Error("Screenshot '" + path + "': the null renderer has no pixels (use an offscreen run)");
+        return false;
+    }
+    if (frameCount_ == 0) {
+        Log::Error("Screenshot '" + path + "': no frame has been rendered yet");
+        return false;
+    }
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!ReadPixels(rgba, w, h)) {
+        Log::Error("Screenshot '" + path + "': cannot read the frame back");
+        return false;
+    }
+    // The picture is what the player saw: opaque.
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
+        rgb[i * 3] = rgba[i * 4];
+        rgb[i * 3 + 1] = rgba[i * 4 + 1];
+        rgb[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    if (!stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3)) {
+        Log::Error("Screenshot '" + path + "': cannot write the file");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kezo::platform

@@ -1,0 +1,866 @@
+// The GL backend of the renderer: SDL2 window or offscreen context, OpenGL 3.3 core through
+// libepoxy. Every frame is drawn into our own framebuffer, which is what screenshots read and
+// what a window shows by a blit; the 3D pass uses one shader program and one uniform update set
+// per draw, the 2D pass one streamed vertex buffer.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
+
+namespace kezo::platform {
+
+namespace {
+
+// Never destroyed: meshes and textures held in statics hand their slots back at process exit.
+std::vector<GpuSlot>& PendingReleases() {
+    static auto* pending = new std::vector<GpuSlot>();
+    return *pending;
+}
+
+uint32_t NextRendererSerial() {
+    static uint32_t serial = 0;
+    return ++serial;
+}
+
+// Serials of the GL renderers alive now; slots of any other serial need no deletion.
+std::vector<uint32_t>& LiveSerials() {
+    static auto* live = new std::vector<uint32_t>();
+    return *live;
+}
+
+const char* kVertex3D = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform vec4 uUvTransform;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorldPos = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vec2 uv = aUv * uUvTransform.xy + uUvTransform.zw;
+    // Images are stored top row first; texture coordinates count from the bottom.
+    vUv = vec2(uv.x, 1.0 - uv.y);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kFragment3D = R"(#version 330 core
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D uMainTex;
+uniform vec4 uColor;
+uniform float uLit;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec4 uFogParams;  // mode (0 none, 1 linear, 2 exp, 3 exp2), start, end, density
+out vec4 fragColor;
+void main() {
+    vec4 albedo = texture(uMainTex, vUv) * uColor;
+    vec3 rgb = albedo.rgb;
+    if (uLit > 0.5) {
+        vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+        rgb *= uAmbient + uLightColor * max(dot(n, uToLight), 0.0);
+    }
+    if (uFogParams.x > 0.5) {
+        float d = length(vWorldPos - uCameraPos);
+        float f;
+        if (uFogParams.x < 1.5) f = (uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4);
+        else if (uFogParams.x < 2.5) f = exp(-uFogParams.w * d);
+        else f = exp(-(uFogParams.w * d) * (uFogParams.w * d));
+        rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
+    }
+    fragColor = vec4(rgb, albedo.a);
+}
+)";
+
+const char* kVertex2D = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreenSize;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = vec2(aUv.x, 1.0 - aUv.y);
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment2D = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv) * vColor; }
+)";
+
+GLuint CompileShader(GLenum type, const char* source, const char* what, std::string& error) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        error = std::string(what) + " shader does not compile: " + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint BuildProgram(const char* vs, const char* fs, const char* what, std::string& error) {
+    GLuint v = CompileShader(GL_VERTEX_SHADER, vs, what, error);
+    if (!v) return 0;
+    GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, what, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+        error = std::string(what) + " program does not link: " + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+struct Vertex2D {
+    float x, y, u, v;
+    uint8_t rgba[4];
+};
+
+constexpr int kMaxQuads2D = 4096;  // per batch; uint16 indices reach 65535 vertices
+
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+class GlRenderer;
+
+class GlCanvas final : public Canvas2D {
+  public:
+    explicit GlCanvas(GlRenderer& owner) : owner_(owner) { vertices_.reserve(kMaxQuads2D * 4); }
+    Vec2 size() const override;
+    void DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
+                    const Texture* texture, const Color& color) override;
+    void SetClipRect(const ScreenRect* rect) override;
+    void Flush();
+    void Reset() {
+        vertices_.clear();
+        texture_ = nullptr;
+    }
+
+  private:
+    GlRenderer& owner_;
+    std::vector<Vertex2D> vertices_;
+    const Texture* texture_ = nullptr;
+};
+
+class GlRenderer final : public Renderer {
+  public:
+    explicit GlRenderer(const RendererDef& def)
+        : Renderer(def), serial_(NextRendererSerial()), canvas_(*this) {
+        LiveSerials().push_back(serial_);
+        opaque_.reserve(512);
+        transparent_.reserve(128);
+        order_.reserve(512);
+    }
+    ~GlRenderer() override;
+
+    bool Init(const RendererDef& def);
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+
+    // Used by the canvas.
+    GLuint TextureId(const Texture& texture);
+    void FlushQuads(const Vertex2D* vertices, int quadCount, const Texture* texture);
+    void SetScissor(const ScreenRect* rect);
+    void CountQuads(int quads) { current_.quads2D += quads; }
+
+  protected:
+    void OnBeginFrame() override;
+    void OnBeginView(const ViewSetup& setup) override;
+    void OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh,
+                float depth) override;
+    void OnEndView() override;
+    Canvas2D& BeginCanvas() override;
+    void EndCanvas() override;
+    void Present() override;
+    void ApplySize(int width, int height) override;
+    void ApplyFullscreen(bool fullscreen) override;
+    Vec2 WindowToScreenScale() const override;
+
+  private:
+    struct DrawItem {
+        const Mesh* mesh;
+        const Material* material;
+        Mat4 model;
+        float depth;
+        int subMesh;
+    };
+    struct Uniforms3D {
+        GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lit, toLight, lightColor, ambient,
+            cameraPos, fogColor, fogParams;
+    };
+
+    bool Fail(const std::string& why);
+    void MakeCurrent();
+    void DrainReleases();
+    bool ResizeTarget(int width, int height);
+    void ClearBase();
+    GLuint MeshVao(const Mesh& mesh);
+    void DrawList(std::vector<DrawItem>& items, bool blended);
+    void CheckErrors(const char* where);
+
+    uint32_t serial_;
+    SDL_GLContext context_ = nullptr;
+    bool sdlVideo_ = false;
+    GLuint program3D_ = 0, program2D_ = 0;
+    Uniforms3D u3_{};
+    GLint uScreenSize_ = -1, uTex2D_ = -1;
+    GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+    int targetW_ = 0, targetH_ = 0;
+    GLint maxTargetSize_ = 4096;
+    GLuint vao2D_ = 0, vbo2D_ = 0, ibo2D_ = 0;
+    GLsync pendingFence_ = nullptr;
+    bool baseCleared_ = false;
+    bool reportedGlError_ = false;
+
+    ViewSetup view_;
+    std::vector<DrawItem> opaque_;
+    std::vector<DrawItem> transparent_;
+    std::vector<uint32_t> order_;
+
+    // Bound state, to skip redundant GL calls within a pass.
+    GLuint boundVao_ = 0;
+    GLuint boundTexture_ = 0;
+    int cullState_ = -1;
+    int frontFaceState_ = -1;
+    BlendMode blendState_ = BlendMode::Opaque;
+
+    GlCanvas canvas_;
+};
+
+Vec2 GlCanvas::size() const {
+    return Vec2(static_cast<float>(owner_.width()), static_cast<float>(owner_.height()));
+}
+
+void GlCanvas::DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
+                          const Texture* texture, const Color& color) {
+    if (!texture) texture = Texture::White().get();
+    if (texture != texture_ || vertices_.size() >= static_cast<size_t>(kMaxQuads2D) * 4) Flush();
+    texture_ = texture;
+    uint8_t c[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+    for (int i = 0; i < 4; ++i) {
+        Vertex2D v{corners[i].x, corners[i].y, uvs[i].x, uvs[i].y, {c[0], c[1], c[2], c[3]}};
+        vertices_.push_back(v);
+    }
+    owner_.CountQuads(1);
+}
+
+void GlCanvas::SetClipRect(const ScreenRect* rect) {
+    Flush();
+    owner_.SetScissor(rect);
+}
+
+void GlCanvas::Flush() {
+    if (!vertices_.empty() && texture_)
+        owner_.FlushQuads(vertices_.data(), static_cast<int>(vertices_.size() / 4), texture_);
+    vertices_.clear();
+}
+
+bool GlRenderer::Fail(const std::string& why) {
+    Log::Error("Renderer: " + why);
+    return false;
+}
+
+bool GlRenderer::Init(const RendererDef& def) {
+    const bool offscreen = def.mode == RenderMode::Offscreen;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (offscreen && (!current || std::strcmp(current, "offscreen") != 0))
+            return Fail(std::string("SDL video already runs on driver '") + (current ? current : "?") +
+                        "', cannot render offscreen");
+    }
+    if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    if (rc != 0) return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
+    sdlVideo_ = true;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // depth lives in our own framebuffer
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (offscreen) {
+        flags |= SDL_WINDOW_HIDDEN;
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
+        if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    int w = std::max(def.width, 1), h = std::max(def.height, 1);
+    window_ =
+        SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) return Fail(std::string("cannot open a window: ") + SDL_GetError());
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) return Fail(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(window_, context_);
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33)
+        return Fail("OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) +
+                    "." + std::to_string(epoxy_gl_version() % 10));
+    SDL_GL_SetSwapInterval(!offscreen && def.vsync ? 1 : 0);
+
+    std::string error;
+    program3D_ = BuildProgram(kVertex3D, kFragment3D, "3D", error);
+    if (!program3D_) return Fail(error);
+    program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
+    if (!program2D_) return Fail(error);
+    auto loc = [this](const char* name) { return glGetUniformLocation(program3D_, name); };
+    u3_ = {loc("uViewProj"),  loc("uModel"),    loc("uNormalMatrix"), loc("uUvTransform"), loc("uMainTex"),
+           loc("uColor"),     loc("uLit"),      loc("uToLight"),      loc("uLightColor"),  loc("uAmbient"),
+           loc("uCameraPos"), loc("uFogColor"), loc("uFogParams")};
+    uScreenSize_ = glGetUniformLocation(program2D_, "uScreenSize");
+    uTex2D_ = glGetUniformLocation(program2D_, "uTex");
+    glUseProgram(program3D_);
+    glUniform1i(u3_.mainTex, 0);
+    glUseProgram(program2D_);
+    glUniform1i(uTex2D_, 0);
+
+    // The 2D batch: one streamed vertex buffer and a fixed index pattern of two triangles a quad.
+    glGenVertexArrays(1, &vao2D_);
+    glGenBuffers(1, &vbo2D_);
+    glGenBuffers(1, &ibo2D_);
+    glBindVertexArray(vao2D_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo2D_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex2D) * kMaxQuads2D * 4, nullptr, GL_STREAM_DRAW);
+    std::vector<uint16_t> quadIndices(kMaxQuads2D * 6);
+    for (int q = 0; q < kMaxQuads2D; ++q) {
+        uint16_t b = static_cast<uint16_t>(q * 4);
+        uint16_t* p = &quadIndices[q * 6];
+        p[0] = b;
+        p[1] = b + 1;
+        p[2] = b + 2;
+        p[3] = b;
+        p[4] = b + 2;
+        p[5] = b + 3;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo2D_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, quadIndices.size() * sizeof(uint16_t), quadIndices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D), reinterpret_cast<void*>(16));
+    glBindVertexArray(0);
+
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxTargetSize_);
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colorRb_);
+    glGenRenderbuffers(1, &depthRb_);
+    if (offscreen) {
+        width_ = w;
+        height_ = h;
+    } else {
+        SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    }
+    if (!ResizeTarget(width_, height_)) return false;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    CheckErrors("start-up");
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    if (context_) {
+        MakeCurrent();
+        if (pendingFence_) glDeleteSync(pendingFence_);
+        DrainReleases();
+        glDeleteProgram(program3D_);
+        glDeleteProgram(program2D_);
+        glDeleteVertexArrays(1, &vao2D_);
+        glDeleteBuffers(1, &vbo2D_);
+        glDeleteBuffers(1, &ibo2D_);
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteRenderbuffers(1, &colorRb_);
+        glDeleteRenderbuffers(1, &depthRb_);
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    // Slots this renderer filled may still sit in the queue; their objects die with the context.
+    std::erase_if(PendingReleases(), [this](const GpuSlot& s) { return s.owner == serial_; });
+    std::erase(LiveSerials(), serial_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GlRenderer::MakeCurrent() {
+    SDL_GL_MakeCurrent(window_, context_);
+}
+
+void GlRenderer::DrainReleases() {
+    auto& pending = PendingReleases();
+    for (const GpuSlot& s : pending) {
+        if (s.owner != serial_) continue;
+        if (s.kind == GpuSlot::Kind::Mesh) {
+            glDeleteVertexArrays(1, &s.ids[0]);
+            glDeleteBuffers(2, &s.ids[1]);
+        } else if (s.kind == GpuSlot::Kind::Texture) {
+            glDeleteTextures(1, &s.ids[0]);
+        }
+    }
+    std::erase_if(pending, [this](const GpuSlot& s) { return s.owner == serial_; });
+}
+
+bool GlRenderer::ResizeTarget(int width, int height) {
+    width = std::clamp(width, 1, static_cast<int>(maxTargetSize_));
+    height = std::clamp(height, 1, static_cast<int>(maxTargetSize_));
+    if (width == targetW_ && height == targetH_) return true;
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        return Fail("the " + std::to_string(width) + "x" + std::to_string(height) +
+                    " framebuffer is incomplete (status " + std::to_string(status) + ")");
+    targetW_ = width;
+    targetH_ = height;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void GlRenderer::CheckErrors(const char* where) {
+    GLenum e = glGetError();
+    if (e == GL_NO_ERROR) return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // Once per renderer: a broken driver state would otherwise flood the log every frame.
+    if (!reportedGlError_) Log::Error("Renderer: OpenGL error " + std::to_string(e) + " during " + where);
+    reportedGlError_ = true;
+}
+
+void GlRenderer::OnBeginFrame() {
+    MakeCurrent();
+    DrainReleases();
+    if (mode_ == RenderMode::Window) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        if (w > 0 && h > 0) ResizeTarget(w, h);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    baseCleared_ = false;
+}
+
+void GlRenderer::ClearBase() {
+    if (baseCleared_) return;
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, targetW_, targetH_);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    baseCleared_ = true;
+}
+
+void GlRenderer::OnBeginView(const ViewSetup& setup) {
+    view_ = setup;
+    opaque_.clear();
+    transparent_.clear();
+    const ScreenRect& vp = setup.camera.viewport();
+    int x = static_cast<int>(vp.x), y = static_cast<int>(vp.y);
+    int w = static_cast<int>(vp.width), h = static_cast<int>(vp.height);
+    bool full = x <= 0 && y <= 0 && x + w >= targetW_ && y + h >= targetH_;
+    bool clearsColor = setup.clear == ClearMode::Sky || setup.clear == ClearMode::SolidColor;
+    // A full-size colour clear of the first view already covers the letterbox clear.
+    if (!(full && clearsColor)) ClearBase();
+    baseCleared_ = true;
+    if (setup.clear == ClearMode::Nothing) return;
+    const Color& c = setup.clear == ClearMode::Sky ? setup.settings.skyColor : setup.background;
+    glViewport(x, y, w, h);
+    if (!full) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+    }
+    glDepthMask(GL_TRUE);
+    glClearColor(c.r, c.g, c.b, 1);
+    glClear(clearsColor ? (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) : GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh,
+                        float depth) {
+    auto& list = material.blend == BlendMode::Opaque ? opaque_ : transparent_;
+    list.push_back({&mesh, &material, model, depth, subMesh});
+}
+
+GLuint GlRenderer::MeshVao(const Mesh& mesh) {
+    GpuSlot& slot = mesh.gpuSlot();
+    if (slot.owner == serial_) return slot.ids[0];
+    const MeshData& d = mesh.data();
+    GLuint ids[3] = {};
+    glGenVertexArrays(1, &ids[0]);
+    glGenBuffers(2, &ids[1]);
+    glBindVertexArray(ids[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, ids[1]);
+    glBufferData(GL_ARRAY_BUFFER, d.vertices.size() * sizeof(MeshVertex), d.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ids[2]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, d.indices.size() * sizeof(uint32_t), d.indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    boundVao_ = ids[0];
+    slot.owner = serial_;
+    slot.kind = GpuSlot::Kind::Mesh;
+    std::copy(ids, ids + 3, slot.ids);
+    return ids[0];
+}
+
+GLuint GlRenderer::TextureId(const Texture& texture) {
+    GpuSlot& slot = texture.gpuSlot();
+    if (slot.owner == serial_ && slot.version == texture.version()) return slot.ids[0];
+    bool fresh = slot.owner != serial_;
+    if (fresh) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        slot = {};
+        slot.owner = serial_;
+        slot.kind = GpuSlot::Kind::Texture;
+        slot.ids[0] = id;
+    }
+    glBindTexture(GL_TEXTURE_2D, slot.ids[0]);
+    boundTexture_ = slot.ids[0];
+    if (fresh)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture.pixels().data());
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        texture.pixels().data());
+    GLint wrap = texture.wrap() == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    GLint mag = texture.filter() == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
+    GLint min = texture.filter() == TextureFilter::Mipmapped ? GL_LINEAR_MIPMAP_LINEAR : mag;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    if (texture.filter() == TextureFilter::Mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+    slot.version = texture.version();
+    return slot.ids[0];
+}
+
+void GlRenderer::OnEndView() {
+    if (opaque_.empty() && transparent_.empty()) return;
+    const ScreenRect& vp = view_.camera.viewport();
+    glViewport(static_cast<int>(vp.x), static_cast<int>(vp.y), static_cast<int>(vp.width),
+               static_cast<int>(vp.height));
+    glUseProgram(program3D_);
+    glUniformMatrix4fv(u3_.viewProj, 1, GL_FALSE, glm::value_ptr(view_.camera.viewProjection()));
+    Vec3 cam = view_.camera.position();
+    glUniform3f(u3_.cameraPos, cam.x, cam.y, cam.z);
+    const DirectionalLight& light = view_.light;
+    Vec3 toLight = glm::length(light.direction) > 1e-6f ? -glm::normalize(light.direction) : Vec3(0, 1, 0);
+    float li = light.enabled ? light.intensity : 0.0f;
+    glUniform3f(u3_.toLight, toLight.x, toLight.y, toLight.z);
+    glUniform3f(u3_.lightColor, light.color.r * li, light.color.g * li, light.color.b * li);
+    const RenderSettings& env = view_.settings;
+    glUniform3f(u3_.ambient, env.ambientLight.r, env.ambientLight.g, env.ambientLight.b);
+    float fogMode = !env.fog                              ? 0.0f
+                    : env.fogMode == FogMode::Linear      ? 1.0f
+                    : env.fogMode == FogMode::Exponential ? 2.0f
+                                                          : 3.0f;
+    glUniform4f(u3_.fogParams, fogMode, env.fogStart, env.fogEnd, env.fogDensity);
+    glUniform3f(u3_.fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    boundVao_ = 0;
+    boundTexture_ = 0;
+    cullState_ = -1;
+    frontFaceState_ = -1;
+
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    blendState_ = BlendMode::Opaque;
+    DrawList(opaque_, false);
+
+    if (!transparent_.empty()) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        DrawList(transparent_, true);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    glBindVertexArray(0);
+    opaque_.clear();
+    transparent_.clear();
+}
+
+void GlRenderer::DrawList(std::vector<DrawItem>& items, bool blended) {
+    order_.resize(items.size());
+    for (uint32_t i = 0; i < order_.size(); ++i)
+        order_[i] = i;
+    if (blended) {
+        std::stable_sort(order_.begin(), order_.end(), [&items](uint32_t a, uint32_t b) {
+            const DrawItem& x = items[a];
+            const DrawItem& y = items[b];
+            if (x.material->sortOrder != y.material->sortOrder)
+                return x.material->sortOrder < y.material->sortOrder;
+            return x.depth > y.depth;
+        });
+    } else {
+        // Front to back, so the software rasteriser can skip hidden fragments early.
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&items](uint32_t a, uint32_t b) { return items[a].depth < items[b].depth; });
+    }
+    const Color& fogColor = view_.settings.fogColor;
+    for (uint32_t index : order_) {
+        const DrawItem& item = items[index];
+        const Material& m = *item.material;
+        if (blended && m.blend != blendState_) {
+            blendState_ = m.blend;
+            if (m.blend == BlendMode::Additive) {
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                // Fog takes added light away rather than adding grey.
+                glUniform3f(u3_.fogColor, 0, 0, 0);
+            } else {
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                glUniform3f(u3_.fogColor, fogColor.r, fogColor.g, fogColor.b);
+            }
+        }
+        GLuint vao = MeshVao(*item.mesh);
+        if (vao != boundVao_) {
+            glBindVertexArray(vao);
+            boundVao_ = vao;
+        }
+        const Texture* tex = m.mainTexture() ? m.mainTexture().get() : Texture::White().get();
+        GLuint texId = TextureId(*tex);
+        if (texId != boundTexture_) {
+            glBindTexture(GL_TEXTURE_2D, texId);
+            boundTexture_ = texId;
+        }
+        int cull = m.doubleSided ? 0 : 1;
+        if (cull != cullState_) {
+            if (cull)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+            cullState_ = cull;
+        }
+        glm::mat3 linear(item.model);
+        float det = glm::determinant(linear);
+        // A mirroring transform turns the winding around.
+        int front = det < 0 ? 1 : 0;
+        if (front != frontFaceState_) {
+            glFrontFace(front ? GL_CW : GL_CCW);
+            frontFaceState_ = front;
+        }
+        glm::mat3 normalMatrix = std::fabs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+        glUniformMatrix4fv(u3_.model, 1, GL_FALSE, glm::value_ptr(item.model));
+        glUniformMatrix3fv(u3_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        Vec4 st = m.mainTextureTransform();
+        glUniform4f(u3_.uvTransform, st.x, st.y, st.z, st.w);
+        glUniform4f(u3_.color, m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform1f(u3_.lit, m.lit ? 1.0f : 0.0f);
+
+        const MeshData& d = item.mesh->data();
+        int first = item.subMesh >= 0 ? std::min(item.subMesh, item.mesh->subMeshCount() - 1) : 0;
+        int last = item.subMesh >= 0 ? first : item.mesh->subMeshCount() - 1;
+        for (int s = first; s <= last && s >= 0; ++s) {
+            const SubMesh& sm = d.subMeshes[s];
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
+            current_.triangles += static_cast<int>(sm.indexCount / 3);
+        }
+    }
+}
+
+Canvas2D& GlRenderer::BeginCanvas() {
+    ClearBase();
+    canvas_.Reset();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, targetW_, targetH_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program2D_);
+    glUniform2f(uScreenSize_, static_cast<float>(targetW_), static_cast<float>(targetH_));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao2D_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo2D_);
+    boundTexture_ = 0;
+    return canvas_;
+}
+
+void GlRenderer::FlushQuads(const Vertex2D* vertices, int quadCount, const Texture* texture) {
+    GLuint texId = TextureId(*texture);
+    if (texId != boundTexture_) {
+        glBindTexture(GL_TEXTURE_2D, texId);
+        boundTexture_ = texId;
+    }
+    // Orphaning keeps the driver from waiting on the previous batch.
+    glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex2D) * kMaxQuads2D * 4, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(Vertex2D) * quadCount * 4, vertices);
+    glDrawElements(GL_TRIANGLES, quadCount * 6, GL_UNSIGNED_SHORT, nullptr);
+    ++current_.batches2D;
+}
+
+void GlRenderer::SetScissor(const ScreenRect* rect) {
+    if (!rect) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    int x0 = static_cast<int>(std::floor(rect->x)), y0 = static_cast<int>(std::floor(rect->y));
+    int x1 = static_cast<int>(std::ceil(rect->x + rect->width)),
+        y1 = static_cast<int>(std::ceil(rect->y + rect->height));
+    glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+}
+
+void GlRenderer::EndCanvas() {
+    canvas_.Flush();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::Present() {
+    if (mode_ == RenderMode::Window) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, targetW_, targetH_, 0, 0, targetW_, targetH_, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        SDL_GL_SwapWindow(window_);
+    } else {
+        // Keep at most one frame in flight: the next frame is built while this one rasterises.
+        glFlush();
+        if (pendingFence_) {
+            glClientWaitSync(pendingFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 2'000'000'000ull);
+            glDeleteSync(pendingFence_);
+        }
+        pendingFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    CheckErrors("a frame");
+}
+
+bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (frameCount_ == 0) return false;
+    MakeCurrent();
+    width = targetW_;
+    height = targetH_;
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL rows start at the bottom; images start at the top.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = &rgba[y * stride];
+        uint8_t* b = &rgba[(height - 1 - y) * stride];
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    CheckErrors("a read-back");
+    return true;
+}
+
+void GlRenderer::ApplySize(int width, int height) {
+    MakeCurrent();
+    if (mode_ == RenderMode::Window) {
+        SDL_SetWindowSize(window_, width, height);
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        ResizeTarget(w, h);
+    } else {
+        ResizeTarget(width, height);
+    }
+}
+
+void GlRenderer::ApplyFullscreen(bool fullscreen) {
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("Renderer: cannot switch fullscreen: ") + SDL_GetError());
+        fullscreen_ = !fullscreen;
+    }
+}
+
+Vec2 GlRenderer::WindowToScreenScale() const {
+    if (mode_ != RenderMode::Window) return {1, 1};
+    int pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &pw, &ph);
+    if (pw <= 0 || ph <= 0) return {1, 1};
+    return {static_cast<float>(width_) / pw, static_cast<float>(height_) / ph};
+}
+
+}  // namespace
+
+void ReleaseGpuSlot(const GpuSlot& slot) {
+    const auto& live = LiveSerials();
+    if (std::find(live.begin(), live.end(), slot.owner) != live.end()) PendingReleases().push_back(slot);
+}
+
+std::unique_ptr<Renderer> CreateGlRenderer(const RendererDef& def) {
+    auto renderer = std::make_unique<GlRenderer>(def);
+    if (!renderer->Init(def)) return nullptr;
+    return renderer;
+}
+
+uint32_t Renderer::windowId() const {
+    return window_ ? SDL_GetWindowID(window_) : 0;
+}
+
+}  // namespace kezo::platform
