@@ -1,0 +1,124 @@
+#include "platform/core/Resources.h"
+
+#include <filesystem>
+#include <map>
+#include <typeindex>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+
+namespace kezo::platform {
+namespace {
+
+struct Cache {
+    std::map<std::string, Ref<GameObject>> templates;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets;
+    std::vector<std::string> loading;  // templates being built, to catch cycles
+};
+
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
+
+std::string AssetsDir() {
+    Engine* e = Engine::Current();
+    return e ? e->assetsDir() : std::string("assets");
+}
+
+}  // namespace
+
+std::string Resources::AssetPath(const std::string& relative) { return AssetsDir() + "/" + relative; }
+
+void Resources::Report(const std::string& message, std::string* error) {
+    if (error)
+        *error = message;
+    else
+        Log::Error(message);
+}
+
+GameObject* Resources::LoadTemplate(const std::string& name, std::string* error) {
+    Cache& cache = TheCache();
+    auto it = cache.templates.find(name);
+    if (it != cache.templates.end()) {
+        if (GameObject* g = it->second.get()) return g;
+        cache.templates.erase(it);
+    }
+    std::string file = AssetPath("templates/" + name + ".json");
+    for (const std::string& l : cache.loading)
+        if (l == name) {
+            Report(file + ": template '" + name + "' contains itself", error);
+            return nullptr;
+        }
+    if (!std::filesystem::exists(file)) {
+        Report("Template '" + name + "' not found (" + file + ")", error);
+        return nullptr;
+    }
+    JsonDocument doc;
+    std::string parseError;
+    if (!doc.ParseFile(file, &parseError)) {
+        Report(parseError, error);
+        return nullptr;
+    }
+    cache.loading.push_back(name);
+    std::string buildError;
+    GameObject* g = scene_loading::BuildTemplate(doc.root(), file, &buildError);
+    cache.loading.pop_back();
+    if (!g) {
+        Report(buildError, error);
+        return nullptr;
+    }
+    cache.templates[name] = Ref<GameObject>(g);
+    return g;
+}
+
+std::optional<std::string> Resources::LoadText(const std::string& name) {
+    std::string file = AssetPath("text/" + name);
+    std::string text;
+    if (!ReadTextFile(file, text)) {
+        Log::Error("Text resource '" + name + "' not found (" + file + ")");
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::shared_ptr<void> Resources::FindCached(const std::type_info& type, const std::string& name) {
+    auto& assets = TheCache().assets;
+    auto it = assets.find({std::type_index(type), name});
+    return it == assets.end() ? nullptr : it->second;
+}
+
+void Resources::Store(const std::type_info& type, const std::string& name, std::shared_ptr<void> value) {
+    TheCache().assets[{std::type_index(type), name}] = std::move(value);
+}
+
+void Resources::Unload(const std::type_info& type, const std::string& name) {
+    TheCache().assets.erase({std::type_index(type), name});
+}
+
+bool Resources::ReadAssetFile(const std::string& name, const std::function<bool(JsonRef, LoadContext&)>& read,
+                              std::string* error) {
+    std::string file = AssetPath("data/" + name + ".json");
+    if (!std::filesystem::exists(file)) {
+        *error = "Data asset '" + name + "' not found (" + file + ")";
+        return false;
+    }
+    JsonDocument doc;
+    if (!doc.ParseFile(file, error)) return false;
+    LoadContext ctx;
+    ctx.file = file;
+    if (!read(doc.root(), ctx)) {
+        *error = ctx.error();
+        return false;
+    }
+    return true;
+}
+
+void Resources::Clear() {
+    TheCache().templates.clear();
+    TheCache().assets.clear();
+}
+
+}  // namespace kezo::platform

@@ -1,0 +1,96 @@
+#pragma once
+// Position, rotation and scale of a game object, and the object hierarchy. Every game object has
+// exactly one. Rotations are quaternions; Euler angles are degrees (see Math.h).
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace kezo::platform {
+
+class Transform : public Component {
+    KEZO_COMPONENT(Transform)
+public:
+    Transform() = default;
+    Transform(const Transform& other);
+
+    // ---- Local (relative to the parent) ----
+    const Vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& p);
+    const Quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& q);
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& s);
+    Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
+    void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+
+    // ---- World ----
+    Vec3 position() const;
+    void SetPosition(const Vec3& p);
+    Quat rotation() const;
+    void SetRotation(const Quat& q);
+    Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
+    void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+    // World scale, ignoring skew.
+    Vec3 lossyScale() const;
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    const Mat4& localToWorldMatrix() const;
+    Mat4 worldToLocalMatrix() const;
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+
+    // Moves by `delta` in world space.
+    void Translate(const Vec3& delta) { SetPosition(position() + delta); }
+    // Turns by Euler degrees in local space.
+    void Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * QuatFromEuler(eulerDegrees)); }
+    // Turns so that forward points at `target`.
+    void LookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
+
+    // ---- Hierarchy ----
+    Transform* parent() const { return parent_; }
+    // Re-parents; with `worldPositionStays` the world pose is kept, else the local one.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    // A descendant by slash-separated path of names ("Model/Hips/Hand"), or nullptr.
+    Transform* Find(std::string_view path) const;
+    // The first descendant (depth first) with this name, or nullptr.
+    Transform* FindDeep(std::string_view name) const;
+    Transform* root() const;
+    bool IsChildOf(const Transform* other) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+
+    // Increases whenever this transform's world pose may have changed (its own or an ancestor's
+    // write), so systems such as physics can see moved objects.
+    uint32_t version() const { return version_; }
+
+    // Engine use: removes a child without re-parenting logic.
+    void DetachChildForDestroy(Transform* child);
+
+private:
+    void MarkDirty();
+    void UpdateWorld() const;
+
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    mutable bool dirty_ = true;
+    mutable Mat4 world_{1};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    uint32_t version_ = 1;
+};
+
+}  // namespace kezo::platform

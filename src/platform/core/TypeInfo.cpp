@@ -1,0 +1,358 @@
+#include "platform/core/TypeInfo.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/core/Resources.h"
+
+namespace kezo::platform {
+
+// ---- Registry ------------------------------------------------------------------------------
+
+namespace {
+std::map<std::string, const TypeInfo*, std::less<>>& Registry() {
+    static std::map<std::string, const TypeInfo*, std::less<>> registry;
+    return registry;
+}
+}  // namespace
+
+void TypeInfo::Register(const TypeInfo* info) { Registry()[info->name] = info; }
+
+const TypeInfo* TypeInfo::Find(std::string_view name) {
+    auto& r = Registry();
+    auto it = r.find(name);
+    return it == r.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> TypeInfo::All() {
+    std::vector<const TypeInfo*> out;
+    for (auto& [name, info] : Registry()) out.push_back(info);
+    return out;
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
+    for (const MethodInfo& m : methods)
+        if (m.name == method) return &m;
+    return nullptr;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view field) const {
+    for (const FieldInfo& f : fields)
+        if (f.name == field) return &f;
+    return nullptr;
+}
+
+// ---- Load context --------------------------------------------------------------------------
+
+std::string LoadContext::MemberPath() const {
+    std::string out;
+    for (const std::string& p : path_) {
+        if (!out.empty() && p[0] != '[') out += '.';
+        out += p;
+    }
+    return out;
+}
+
+bool LoadContext::Fail(std::string_view message) {
+    if (error_.empty()) {
+        std::string member = MemberPath();
+        error_ = file + (member.empty() ? "" : ": " + member) + ": " + std::string(message);
+    }
+    return false;
+}
+
+bool ReadFields(void* owner, const std::vector<FieldInfo>& fields, JsonRef v, LoadContext& ctx,
+                const std::vector<std::string>& ignoredMembers) {
+    for (const std::string& key : v.keys()) {
+        bool ignored = false;
+        for (const std::string& i : ignoredMembers) ignored |= i == key;
+        if (ignored) continue;
+        const FieldInfo* field = nullptr;
+        for (const FieldInfo& f : fields)
+            if (f.name == key) {
+                field = &f;
+                break;
+            }
+        ctx.Push(key);
+        if (!field) return ctx.Fail("unknown member");
+        if (!field->read(owner, v.find(key), ctx)) return false;
+        ctx.Pop();
+    }
+    return true;
+}
+
+void RemapFields(void* owner, const std::vector<FieldInfo>& fields, const RefRemap& m) {
+    for (const FieldInfo& f : fields) f.remap(owner, m);
+}
+
+// ---- Primitive readers ---------------------------------------------------------------------
+
+namespace {
+bool ReadFloats(JsonRef v, LoadContext& ctx, float* out, size_t n, const char* what) {
+    if (v.isArray() && v.size() == n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!v[i].isNumber()) return ctx.Fail(std::string("expected ") + what + " of numbers");
+            out[i] = static_cast<float>(v[i].asDouble());
+        }
+        return true;
+    }
+    static const char* names[] = {"x", "y", "z", "w"};
+    if (v.isObject() && n <= 4) {
+        for (const std::string& k : v.keys()) {
+            bool known = false;
+            for (size_t i = 0; i < n; ++i) known |= k == names[i];
+            if (!known) {
+                ctx.Push(k);
+                return ctx.Fail("unknown member");
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            JsonRef c = v.find(names[i]);
+            if (!c.valid()) {
+                out[i] = 0;
+                continue;
+            }
+            if (!c.isNumber()) return ctx.Fail(std::string("expected ") + what + " of numbers");
+            out[i] = static_cast<float>(c.asDouble());
+        }
+        return true;
+    }
+    return ctx.Fail(std::string("expected ") + what + ", found " + v.typeName());
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+bool FieldTraits<bool>::Read(bool& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isBool()) return ctx.Fail(std::string("expected true or false, found ") + v.typeName());
+    out = v.asBool();
+    return true;
+}
+
+bool FieldTraits<int>::Read(int& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isInteger()) return ctx.Fail(std::string("expected a whole number, found ") + v.typeName());
+    int64_t value = v.asInt();
+    if (value < INT32_MIN || value > INT32_MAX) return ctx.Fail("number out of range");
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool FieldTraits<int64_t>::Read(int64_t& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isInteger()) return ctx.Fail(std::string("expected a whole number, found ") + v.typeName());
+    out = v.asInt();
+    return true;
+}
+
+bool FieldTraits<uint32_t>::Read(uint32_t& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isInteger() || v.asInt() < 0 || v.asInt() > UINT32_MAX)
+        return ctx.Fail(std::string("expected a non-negative whole number, found ") + v.typeName());
+    out = static_cast<uint32_t>(v.asInt());
+    return true;
+}
+
+bool FieldTraits<float>::Read(float& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isNumber()) return ctx.Fail(std::string("expected a number, found ") + v.typeName());
+    out = static_cast<float>(v.asDouble());
+    return true;
+}
+
+bool FieldTraits<double>::Read(double& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isNumber()) return ctx.Fail(std::string("expected a number, found ") + v.typeName());
+    out = v.asDouble();
+    return true;
+}
+
+bool FieldTraits<std::string>::Read(std::string& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isString()) return ctx.Fail(std::string("expected a text, found ") + v.typeName());
+    out = v.asString();
+    return true;
+}
+
+bool FieldTraits<Vec2>::Read(Vec2& out, JsonRef v, LoadContext& ctx) { return ReadFloats(v, ctx, &out.x, 2, "[x, y]"); }
+bool FieldTraits<Vec3>::Read(Vec3& out, JsonRef v, LoadContext& ctx) { return ReadFloats(v, ctx, &out.x, 3, "[x, y, z]"); }
+bool FieldTraits<Vec4>::Read(Vec4& out, JsonRef v, LoadContext& ctx) {
+    return ReadFloats(v, ctx, &out.x, 4, "[x, y, z, w]");
+}
+
+bool FieldTraits<Quat>::Read(Quat& out, JsonRef v, LoadContext& ctx) {
+    // Three numbers are Euler degrees; four are (x, y, z, w).
+    if (v.isArray() && v.size() == 3) {
+        Vec3 e;
+        if (!ReadFloats(v, ctx, &e.x, 3, "[x, y, z] degrees")) return false;
+        out = QuatFromEuler(e);
+        return true;
+    }
+    float q[4];
+    if (!ReadFloats(v, ctx, q, 4, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]")) return false;
+    out = glm::normalize(Quat(q[3], q[0], q[1], q[2]));
+    return true;
+}
+
+bool FieldTraits<Color>::Read(Color& out, JsonRef v, LoadContext& ctx) {
+    if (v.isString()) {
+        std::string s = v.asString();
+        if (!s.empty() && s[0] == '#') s = s.substr(1);
+        if (s.size() != 6 && s.size() != 8) return ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+        float c[4] = {1, 1, 1, 1};
+        for (size_t i = 0; i < s.size() / 2; ++i) {
+            int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
+            if (hi < 0 || lo < 0) return ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+            c[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
+        }
+        out = Color(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+    if (v.isArray() && (v.size() == 3 || v.size() == 4)) {
+        float c[4] = {1, 1, 1, 1};
+        if (!ReadFloats(v, ctx, c, v.size(), "[r, g, b, a]")) return false;
+        out = Color(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+    return ctx.Fail(std::string("expected a colour, found ") + v.typeName());
+}
+
+bool FieldTraits<LayerMask>::Read(LayerMask& out, JsonRef v, LoadContext& ctx) {
+    if (v.isInteger()) {
+        out.value = static_cast<uint32_t>(v.asInt());
+        return true;
+    }
+    if (v.isString()) v = JsonRef();
+    if (!v.isArray()) return ctx.Fail("expected a list of layer names or a number");
+    uint32_t mask = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].isString()) return ctx.Fail("expected a list of layer names");
+        int layer = Layers::NameToLayer(v[i].asString());
+        if (layer < 0) return ctx.Fail("unknown layer '" + v[i].asString() + "'");
+        mask |= 1u << layer;
+    }
+    out.value = mask;
+    return true;
+}
+
+bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const std::vector<std::pair<std::string_view, int>>* names) {
+    if (v.isInteger()) {
+        out = static_cast<int>(v.asInt());
+        return true;
+    }
+    if (v.isString() && names) {
+        std::string s = v.asString();
+        for (auto& [name, value] : *names)
+            if (name == s) {
+                out = value;
+                return true;
+            }
+        std::string known;
+        for (auto& [name, value] : *names) known += (known.empty() ? "" : ", ") + std::string(name);
+        return ctx.Fail("unknown value '" + s + "' (one of: " + known + ")");
+    }
+    return ctx.Fail(std::string("expected a name or number, found ") + v.typeName());
+}
+
+bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(GameObject*), std::string_view wanted) {
+    out = nullptr;
+    if (v.isNull()) return true;
+    GameObject* found = nullptr;
+    if (v.isObject() && v.has("template")) {
+        for (const std::string& k : v.keys())
+            if (k != "template" && k != "path") {
+                ctx.Push(k);
+                return ctx.Fail("unknown member");
+            }
+        JsonRef name = v.find("template");
+        if (!name.isString()) return ctx.Fail("expected a template name");
+        std::string error;
+        found = Resources::LoadTemplate(name.asString(), &error);
+        if (!found) return ctx.Fail(error.empty() ? "template '" + name.asString() + "' not found" : error);
+        if (JsonRef path = v.find("path"); path.valid()) {
+            if (!path.isString()) return ctx.Fail("expected a path inside the template");
+            Transform* t = found->transform()->Find(path.asString());
+            if (!t) return ctx.Fail("no object '" + path.asString() + "' in template '" + name.asString() + "'");
+            found = t->gameObject();
+        }
+    } else if (v.isString()) {
+        if (!ctx.findObject) return ctx.Fail("object paths cannot be used here");
+        found = ctx.findObject(v.asString());
+        if (!found) return ctx.Fail("no object at path '" + v.asString() + "'");
+    } else {
+        return ctx.Fail(std::string("expected an object path or {\"template\": name}, found ") + v.typeName());
+    }
+    out = pick(found);
+    if (!out) return ctx.Fail("object '" + found->name() + "' has no " + std::string(wanted));
+    return true;
+}
+
+// ---- Assets --------------------------------------------------------------------------------
+
+namespace {
+std::unordered_map<std::type_index, AssetLoaders::Loader>& LoaderMap() {
+    static std::unordered_map<std::type_index, AssetLoaders::Loader> loaders;
+    return loaders;
+}
+}  // namespace
+
+void AssetLoaders::Register(const std::type_info& type, Loader loader) { LoaderMap()[type] = std::move(loader); }
+
+std::shared_ptr<void> AssetLoaders::Load(const std::type_info& type, const std::string& name, std::string* error) {
+    auto it = LoaderMap().find(type);
+    if (it == LoaderMap().end()) {
+        if (error) *error = "no loader for assets of this type ('" + name + "')";
+        return nullptr;
+    }
+    return it->second(name, error);
+}
+
+// ---- Argument conversion -------------------------------------------------------------------
+
+namespace detail {
+template <>
+bool ConvertArg<bool>(const Arg& arg) {
+    if (auto* b = std::get_if<bool>(&arg)) return *b;
+    if (auto* i = std::get_if<int>(&arg)) return *i != 0;
+    if (auto* f = std::get_if<float>(&arg)) return *f != 0;
+    return false;
+}
+template <>
+int ConvertArg<int>(const Arg& arg) {
+    if (auto* i = std::get_if<int>(&arg)) return *i;
+    if (auto* f = std::get_if<float>(&arg)) return static_cast<int>(*f);
+    if (auto* b = std::get_if<bool>(&arg)) return *b ? 1 : 0;
+    return 0;
+}
+template <>
+float ConvertArg<float>(const Arg& arg) {
+    if (auto* f = std::get_if<float>(&arg)) return *f;
+    if (auto* i = std::get_if<int>(&arg)) return static_cast<float>(*i);
+    if (auto* b = std::get_if<bool>(&arg)) return *b ? 1.0f : 0.0f;
+    return 0;
+}
+template <>
+std::string ConvertArg<std::string>(const Arg& arg) {
+    if (auto* s = std::get_if<std::string>(&arg)) return *s;
+    if (auto* i = std::get_if<int>(&arg)) return std::to_string(*i);
+    if (auto* f = std::get_if<float>(&arg)) return std::to_string(*f);
+    return {};
+}
+template <>
+Ref<GameObject> ConvertArg<Ref<GameObject>>(const Arg& arg) {
+    if (auto* g = std::get_if<Ref<GameObject>>(&arg)) return *g;
+    return {};
+}
+template <>
+GameObject* ConvertArg<GameObject*>(const Arg& arg) {
+    if (auto* g = std::get_if<Ref<GameObject>>(&arg)) return g->get();
+    return nullptr;
+}
+}  // namespace detail
+
+}  // namespace kezo::platform

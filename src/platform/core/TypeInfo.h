@@ -1,0 +1,397 @@
+#pragma once
+// Type registration for components and data records: the name a scene file uses, the fields it
+// may set, and the methods a message, a scheduled call or an authored action may invoke by name.
+//
+//   class Door : public Component { KEZO_COMPONENT(Door) ... };
+//   KEZO_REGISTER(Door) {            // in Door.cpp, beside the class
+//       t.Field("speed", &Door::speed);
+//       t.Method("Open", &Door::Open);
+//   }
+//
+// Records (plain structs read from data assets or nested in components) give a static
+//   static void Reflect(kezo::platform::RecordBuilder<T>& r) { r.Field("damage", &T::damage); }
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Json.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+namespace kezo::platform {
+
+class Component;
+class GameObject;
+class Transform;
+
+// The argument of a message, scheduled call or authored action: nothing, or one value.
+using Arg = std::variant<std::monostate, bool, int, float, std::string, Ref<GameObject>>;
+
+// A set of layers as 32 bits.
+struct LayerMask {
+    uint32_t value = 0;
+    bool Contains(int layer) const { return layer >= 0 && layer < 32 && (value >> layer) & 1u; }
+    bool operator==(const LayerMask&) const = default;
+};
+
+// Where a field is being read from; collects the error message with file and member path.
+class LoadContext {
+public:
+    std::string file;
+    // Resolves an object path ("Canvas/Panel/Button") relative to the file being loaded.
+    std::function<GameObject*(std::string_view path)> findObject;
+
+    void Push(std::string_view member) { path_.emplace_back(member); }
+    void Pop() { path_.pop_back(); }
+    // Records the first error; returns false for convenient `return ctx.Fail(...)`.
+    bool Fail(std::string_view message);
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+    std::string MemberPath() const;
+
+private:
+    std::vector<std::string> path_;
+    std::string error_;
+};
+
+// Rewrites handles that point into a copied hierarchy so they point at the copies.
+class RefRemap {
+public:
+    virtual ~RefRemap() = default;
+    virtual Object* Map(Object* original) const = 0;
+};
+
+// ---- Field readers ------------------------------------------------------------------------
+
+template <class T, class = void>
+struct FieldTraits;  // Read(T&, JsonRef, LoadContext&) and Remap(T&, const RefRemap&)
+
+namespace detail {
+template <class T, class = void>
+struct HasReflect : std::false_type {};
+}  // namespace detail
+
+#define KEZO_DECLARE_FIELD(Type)                                      \
+    template <>                                                       \
+    struct FieldTraits<Type> {                                        \
+        static bool Read(Type& out, JsonRef v, LoadContext& ctx);     \
+        static void Remap(Type&, const RefRemap&) {}                  \
+    };
+KEZO_DECLARE_FIELD(bool)
+KEZO_DECLARE_FIELD(int)
+KEZO_DECLARE_FIELD(int64_t)
+KEZO_DECLARE_FIELD(uint32_t)
+KEZO_DECLARE_FIELD(float)
+KEZO_DECLARE_FIELD(double)
+KEZO_DECLARE_FIELD(std::string)
+KEZO_DECLARE_FIELD(Vec2)
+KEZO_DECLARE_FIELD(Vec3)
+KEZO_DECLARE_FIELD(Vec4)
+KEZO_DECLARE_FIELD(Quat)
+KEZO_DECLARE_FIELD(Color)
+KEZO_DECLARE_FIELD(LayerMask)
+#undef KEZO_DECLARE_FIELD
+
+// Enumerations read by name or by number. Give names with KEZO_ENUM_NAMES.
+template <class E>
+struct EnumNames {
+    static constexpr bool known = false;
+};
+#define KEZO_ENUM_NAMES(Enum, ...)                                                          \
+    template <>                                                                             \
+    struct kezo::platform::EnumNames<Enum> {                                                \
+        static constexpr bool known = true;                                                 \
+        static inline const std::vector<std::pair<std::string_view, int>> values = {__VA_ARGS__}; \
+    };
+
+bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const std::vector<std::pair<std::string_view, int>>* names);
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static bool Read(E& out, JsonRef v, LoadContext& ctx) {
+        int value = static_cast<int>(out);
+        const std::vector<std::pair<std::string_view, int>>* names = nullptr;
+        if constexpr (EnumNames<E>::known) names = &EnumNames<E>::values;
+        if (!ReadEnumValue(value, v, ctx, names)) return false;
+        out = static_cast<E>(value);
+        return true;
+    }
+    static void Remap(E&, const RefRemap&) {}
+};
+// The name of an enum value, or its number when it has no name.
+template <class E>
+std::string EnumName(E value) {
+    if constexpr (EnumNames<E>::known) {
+        for (auto& [name, v] : EnumNames<E>::values)
+            if (v == static_cast<int>(value)) return std::string(name);
+    }
+    return std::to_string(static_cast<int>(value));
+}
+
+// Object handles: a path string inside the file ("Model/Hand"), or {"template": "Name"} for a
+// template loaded by resource name, or null.
+bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(GameObject*), std::string_view wanted);
+
+template <class T>
+struct FieldTraits<Ref<T>> {
+    static bool Read(Ref<T>& out, JsonRef v, LoadContext& ctx) {
+        Object* found = nullptr;
+        if (!ReadObjectRef(found, v, ctx, &Pick, TypeLabel())) return false;
+        out = Ref<T>(static_cast<T*>(found));
+        return true;
+    }
+    static void Remap(Ref<T>& ref, const RefRemap& m) {
+        if (T* p = ref.get()) ref = Ref<T>(static_cast<T*>(m.Map(p)));
+    }
+    // The object of type T on a found game object (defined in GameObject.h).
+    static Object* Pick(GameObject* found);
+    static std::string_view TypeLabel();
+};
+
+// Shared assets (clips, controllers, textures...) are read by resource name through a loader
+// registered for their type.
+class AssetLoaders {
+public:
+    using Loader = std::function<std::shared_ptr<void>(const std::string& name, std::string* error)>;
+    static void Register(const std::type_info& type, Loader loader);
+    static std::shared_ptr<void> Load(const std::type_info& type, const std::string& name, std::string* error);
+};
+
+template <class T>
+struct FieldTraits<std::shared_ptr<T>> {
+    static bool Read(std::shared_ptr<T>& out, JsonRef v, LoadContext& ctx) {
+        if (v.isNull()) {
+            out.reset();
+            return true;
+        }
+        if (!v.isString()) return ctx.Fail(std::string("expected an asset name, found ") + v.typeName());
+        std::string error;
+        auto loaded = AssetLoaders::Load(typeid(T), v.asString(), &error);
+        if (!loaded) return ctx.Fail(error);
+        out = std::static_pointer_cast<T>(loaded);
+        return true;
+    }
+    static void Remap(std::shared_ptr<T>&, const RefRemap&) {}
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+    static bool Read(std::vector<T>& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isArray()) return ctx.Fail(std::string("expected a list, found ") + v.typeName());
+        std::vector<T> items(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            ctx.Push("[" + std::to_string(i) + "]");
+            if (!FieldTraits<T>::Read(items[i], v[i], ctx)) return false;
+            ctx.Pop();
+        }
+        out = std::move(items);
+        return true;
+    }
+    static void Remap(std::vector<T>& list, const RefRemap& m) {
+        for (auto& item : list) FieldTraits<T>::Remap(item, m);
+    }
+};
+
+// ---- Records ------------------------------------------------------------------------------
+
+struct FieldInfo {
+    std::string name;
+    std::function<bool(void* owner, JsonRef v, LoadContext& ctx)> read;
+    std::function<void(void* owner, const RefRemap& m)> remap;
+};
+
+// Reads every member of `v` into the fields, failing on unknown members (missing ones keep
+// their defaults).
+bool ReadFields(void* owner, const std::vector<FieldInfo>& fields, JsonRef v, LoadContext& ctx,
+                const std::vector<std::string>& ignoredMembers = {});
+void RemapFields(void* owner, const std::vector<FieldInfo>& fields, const RefRemap& m);
+
+template <class T>
+class RecordBuilder {
+public:
+    template <class M>
+    RecordBuilder& Field(const char* name, M T::*member) {
+        fields_.push_back({name,
+                           [member](void* o, JsonRef v, LoadContext& ctx) {
+                               return FieldTraits<M>::Read(static_cast<T*>(o)->*member, v, ctx);
+                           },
+                           [member](void* o, const RefRemap& m) { FieldTraits<M>::Remap(static_cast<T*>(o)->*member, m); }});
+        return *this;
+    }
+    std::vector<FieldInfo>& fields() { return fields_; }
+
+private:
+    std::vector<FieldInfo> fields_;
+};
+
+template <class T>
+const std::vector<FieldInfo>& RecordFields() {
+    static const std::vector<FieldInfo> fields = [] {
+        RecordBuilder<T> b;
+        T::Reflect(b);
+        return b.fields();
+    }();
+    return fields;
+}
+
+namespace detail {
+template <class T>
+struct HasReflect<T, std::void_t<decltype(T::Reflect(std::declval<RecordBuilder<T>&>()))>> : std::true_type {};
+}  // namespace detail
+
+template <class T>
+struct FieldTraits<T, std::enable_if_t<detail::HasReflect<T>::value>> {
+    static bool Read(T& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isObject()) return ctx.Fail(std::string("expected an object, found ") + v.typeName());
+        return ReadFields(&out, RecordFields<T>(), v, ctx);
+    }
+    static void Remap(T& value, const RefRemap& m) { RemapFields(&value, RecordFields<T>(), m); }
+};
+
+// Reads a whole record from JSON (data assets); the error names the member.
+template <class T>
+bool ReadRecord(T& out, JsonRef v, LoadContext& ctx) {
+    return FieldTraits<T>::Read(out, v, ctx);
+}
+
+// ---- Methods ------------------------------------------------------------------------------
+
+struct MethodInfo {
+    std::string name;
+    // Calls the method; converts the argument where it can (int <-> float, none -> default).
+    std::function<void(Component* self, const Arg& arg)> invoke;
+};
+
+namespace detail {
+template <class A>
+A ConvertArg(const Arg& arg);
+template <>
+bool ConvertArg<bool>(const Arg& arg);
+template <>
+int ConvertArg<int>(const Arg& arg);
+template <>
+float ConvertArg<float>(const Arg& arg);
+template <>
+std::string ConvertArg<std::string>(const Arg& arg);
+template <>
+Ref<GameObject> ConvertArg<Ref<GameObject>>(const Arg& arg);
+template <>
+GameObject* ConvertArg<GameObject*>(const Arg& arg);
+}  // namespace detail
+
+// ---- Component types ----------------------------------------------------------------------
+
+enum CallbackFlags : uint8_t {
+    kHasUpdate = 1,
+    kHasFixedUpdate = 2,
+    kHasLateUpdate = 4,
+};
+
+class TypeInfo {
+public:
+    std::string name;
+    std::function<Component*()> create;
+    std::function<Component*(const Component&)> clone;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+    uint8_t callbacks = 0;
+
+    const MethodInfo* FindMethod(std::string_view method) const;
+    const FieldInfo* FindField(std::string_view field) const;
+
+    // The registered type of this name, or nullptr.
+    static const TypeInfo* Find(std::string_view name);
+    static void Register(const TypeInfo* info);
+    static std::vector<const TypeInfo*> All();
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    // A field of T or of one of its bases.
+    template <class C, class M>
+    TypeBuilder& Field(const char* name, M C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.fields.push_back(
+            {name,
+             [member](void* o, JsonRef v, LoadContext& ctx) {
+                 return FieldTraits<M>::Read(Self(o)->*member, v, ctx);
+             },
+             [member](void* o, const RefRemap& m) { FieldTraits<M>::Remap(Self(o)->*member, m); }});
+        return *this;
+    }
+
+    // A method callable by name with no argument or one argument (bool, int, float, string or
+    // game object); a returned value is dropped.
+    template <class C, class R>
+    TypeBuilder& Method(const char* name, R (C::*method)()) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.methods.push_back({name, [method](Component* self, const Arg&) { (void)(Self(self)->*method)(); }});
+        return *this;
+    }
+    template <class C, class R, class A>
+    TypeBuilder& Method(const char* name, R (C::*method)(A)) {
+        static_assert(std::is_base_of_v<C, T>);
+        using Plain = std::remove_cvref_t<A>;
+        info_.methods.push_back({name, [method](Component* self, const Arg& arg) {
+                                     (void)(Self(self)->*method)(detail::ConvertArg<Plain>(arg));
+                                 }});
+        return *this;
+    }
+    // Takes over the fields and methods of a registered base type.
+    template <class B>
+    TypeBuilder& Base() {
+        const TypeInfo& base = B::StaticType();
+        info_.fields.insert(info_.fields.end(), base.fields.begin(), base.fields.end());
+        info_.methods.insert(info_.methods.end(), base.methods.begin(), base.methods.end());
+        return *this;
+    }
+
+private:
+    static T* Self(void* component) { return static_cast<T*>(static_cast<Component*>(component)); }
+    static T* Self(Component* component) { return static_cast<T*>(component); }
+    TypeInfo& info_;
+};
+
+template <class T>
+uint8_t DetectCallbacks();
+
+}  // namespace kezo::platform
+
+// Declares the type hooks inside a component class body.
+#define KEZO_COMPONENT(Type)                                                                          \
+public:                                                                                               \
+    static const ::kezo::platform::TypeInfo& StaticType();                                            \
+    const ::kezo::platform::TypeInfo& typeInfo() const override { return StaticType(); }             \
+                                                                                                      \
+private:
+
+// Defines the registration block of a component type; follow it with `{ t.Field(...); ... }`.
+#define KEZO_REGISTER(Type)                                                                           \
+    static void KezoReflect_##Type(::kezo::platform::TypeBuilder<Type>& t);                           \
+    const ::kezo::platform::TypeInfo& Type::StaticType() {                                            \
+        static ::kezo::platform::TypeInfo* info = [] {                                                \
+            auto* i = new ::kezo::platform::TypeInfo();                                               \
+            i->name = #Type;                                                                          \
+            i->create = []() -> ::kezo::platform::Component* { return new Type(); };                  \
+            i->clone = [](const ::kezo::platform::Component& c) -> ::kezo::platform::Component* {     \
+                return new Type(static_cast<const Type&>(c));                                         \
+            };                                                                                        \
+            i->callbacks = ::kezo::platform::DetectCallbacks<Type>();                                 \
+            ::kezo::platform::TypeBuilder<Type> b(*i);                                                \
+            KezoReflect_##Type(b);                                                                    \
+            return i;                                                                                 \
+        }();                                                                                          \
+        return *info;                                                                                 \
+    }                                                                                                 \
+    [[maybe_unused]] static const bool kezoRegistered_##Type =                                        \
+        (::kezo::platform::TypeInfo::Register(&Type::StaticType()), true);                           \
+    static void KezoReflect_##Type([[maybe_unused]] ::kezo::platform::TypeBuilder<Type>& t)
