@@ -116,9 +116,11 @@ void AudioDevice::Advance(double seconds) {
     for (auto& [id, v] : voices_) {
         const double length = v.settings.clip->length();
         v.cursor += seconds;
-        if (v.cursor < length) continue;
+        // Frame times do not add up exactly (60 x 1/60 is a hair under 1): within a small part
+        // of a sample the clip counts as finished.
+        if (v.cursor < length - 1e-7) continue;
         if (v.settings.loop)
-            v.cursor = std::fmod(v.cursor, length);
+            v.cursor = v.cursor >= length ? std::fmod(v.cursor, length) : 0.0;
         else
             ended.push_back(id);
     }
