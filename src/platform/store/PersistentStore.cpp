@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -349,7 +350,12 @@ int PersistentStore::GetInt(const std::string& key, int def) {
 float PersistentStore::GetFloat(const std::string& key, float def) {
     std::lock_guard lock(mutex_);
     float value = def;
-    if (FindValue(key, ValueType::Float)) value = static_cast<float>(sqlite3_column_double(get_, 0));
+    if (FindValue(key, ValueType::Float)) {
+        // SQLite keeps a NaN as NULL; it is the only float that comes back that way.
+        value = sqlite3_column_type(get_, 0) == SQLITE_NULL
+                    ? std::numeric_limits<float>::quiet_NaN()
+                    : static_cast<float>(sqlite3_column_double(get_, 0));
+    }
     sqlite3_reset(get_);
     return value;
 }

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "platform/core/Log.h"
@@ -125,6 +128,8 @@ TEST(StoreValues, ReopenKeepsValuesExactly) {
         store->SetInt("levelReach", 12);
         store->SetInt("min", INT32_MIN);
         store->SetFloat("volumeMusic", 0.1f);
+        store->SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        store->SetFloat("inf", -std::numeric_limits<float>::infinity());
         store->SetString("blob", binary);
         store->SetInt("gone", 5);
         store->DeleteKey("gone");
@@ -135,6 +140,8 @@ TEST(StoreValues, ReopenKeepsValuesExactly) {
     EXPECT_EQ(store->GetInt("levelReach"), 12);
     EXPECT_EQ(store->GetInt("min"), INT32_MIN);
     EXPECT_EQ(store->GetFloat("volumeMusic"), 0.1f);
+    EXPECT_TRUE(std::isnan(store->GetFloat("nan", 1.0f)));
+    EXPECT_EQ(store->GetFloat("inf"), -std::numeric_limits<float>::infinity());
     EXPECT_EQ(store->GetString("blob"), binary);
     EXPECT_FALSE(store->HasKey("gone"));
 }
