@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
+
+namespace kezo::platform {
+namespace {
+
+Mat4 Trs(const Vec3& p, const Quat& r = Quat(1, 0, 0, 0), const Vec3& s = Vec3(1)) {
+    return glm::translate(Mat4(1), p) * glm::mat4_cast(r) * glm::scale(Mat4(1), s);
+}
+
+CameraParams LevelCamera(const Vec3& at = {0, 0, 10}) {
+    CameraParams c;
+    c.position = at;
+    c.rotation = LookRotation({0, 0, -1});
+    return c;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Picture {
+  public:
+    bool Grab(Renderer& r) { return r.ReadPixels(rgba_, w_, h_); }
+    // Pixel (x, y) counted from the bottom-left, as screen space is.
+    Rgb At(int x, int y) const {
+        const uint8_t* p = &rgba_[(static_cast<size_t>(h_ - 1 - y) * w_ + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int w() const { return w_; }
+    int h() const { return h_; }
+
+  private:
+    std::vector<uint8_t> rgba_;
+    int w_ = 0, h_ = 0;
+};
+
+void ExpectNear(Rgb got, Rgb want, int tolerance, const char* where) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << where;
+    EXPECT_NEAR(got.g, want.g, tolerance) << where;
+    EXPECT_NEAR(got.b, want.b, tolerance) << where;
+}
+
+TEST(RenderNull, CullsCountsAndRunsOverlaysWithoutAContext) {
+    auto r = Renderer::Create({});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mode(), RenderMode::Null);
+    EXPECT_EQ(r->nativeWindow(), nullptr);
+
+    struct Counter : RenderOverlay {
+        int calls = 0;
+        void DrawOverlay(Canvas2D& c) override {
+            ++calls;
+            EXPECT_EQ(c.size(), Vec2(1280, 720));
+            c.DrawQuad2D(ScreenRect{0, 0, 10, 10}, ScreenRect{0, 0, 1, 1}, nullptr, Color());
+        }
+    } overlay;
+    r->AddOverlay(&overlay);
+
+    Material m;
+    const Mesh& box = *Mesh::Primitive(PrimitiveType::Box);
+    ViewSetup setup;
+    setup.camera = r->MakeView(LevelCamera());
+    r->BeginFrame();
+    r->BeginView(setup);
+    EXPECT_TRUE(r->Draw(box, m, Trs({0, 0, 0})));
+    EXPECT_FALSE(r->Draw(box, m, Trs({0, 0, 30})));
+    r->EndView();
+    EXPECT_FALSE(r->Draw(box, m, Trs({0, 0, 0}))) << "no view is open";
+    r->EndFrame();
+    EXPECT_EQ(r->stats().drawsSubmitted, 2);
+    EXPECT_EQ(r->stats().drawsCulled, 1);
+    EXPECT_EQ(r->stats().quads2D, 1);
+    EXPECT_EQ(overlay.calls, 1);
+    r->RemoveOverlay(&overlay);
+
+    LogCapture log;
+    EXPECT_FALSE(r->Screenshot("/tmp/never.png"));
+    EXPECT_TRUE(log.Contains("Screenshot '/tmp/never.png': the null renderer has no pixels"));
+}
+
+TEST(RenderNull, OrientationSwapsTheSidesAndTheDesignAspect) {
+    auto r = Renderer::Create({});
+    r->SetOrientation(ScreenOrientation::Portrait);
+    EXPECT_EQ(r->width(), 720);
+    EXPECT_EQ(r->height(), 1280);
+    EXPECT_NEAR(r->designAspect(), 9.0f / 16.0f, 1e-6f);
+    r->SetOrientation(ScreenOrientation::LandscapeRight);
+    EXPECT_EQ(r->width(), 1280);
+    EXPECT_NEAR(r->designAspect(), 16.0f / 9.0f, 1e-6f);
+    EXPECT_EQ(r->WindowToScreen({100, 20}), Vec2(100, 700)) << "window y runs down, screen y up";
+}
+
+// Offscreen GL through Mesa. One renderer serves the whole suite.
+class RenderOffscreen : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        RendererDef def;
+        def.mode = RenderMode::Offscreen;
+        def.width = 320;
+        def.height = 180;
+        renderer_ = Renderer::Create(def).release();
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        renderer_ = nullptr;
+    }
+    void SetUp() override {
+        if (!renderer_) GTEST_SKIP() << "no offscreen OpenGL 3.3 context can be made on this machine";
+        renderer_->SetSize(320, 180);
+        setup_ = {};
+        setup_.settings.skyColor = Color(0.2f, 0.4f, 0.8f, 1);
+        setup_.camera = renderer_->MakeView(LevelCamera());
+    }
+    // Renders one frame with `draw` issuing the draws and grabs it.
+    template <class F>
+    Picture Render(F draw) {
+        Renderer& r = *renderer_;
+        r.BeginFrame();
+        r.BeginView(setup_);
+        draw(r);
+        r.EndView();
+        r.EndFrame();
+        Picture p;
+        EXPECT_TRUE(p.Grab(r));
+        return p;
+    }
+
+    static Renderer* renderer_;
+    ViewSetup setup_;
+};
+Renderer* RenderOffscreen::renderer_ = nullptr;
+
+TEST_F(RenderOffscreen, ScreenshotShowsTheObjectInTheMiddleAndTheSkyInTheCorners) {
+    Material red("Red", Color(1, 0, 0, 1));
+    red.lit = false;
+    Render([&](Renderer& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Box), red, Trs({0, 0, 0}, {1, 0, 0, 0}, Vec3(3)));
+    });
+    std::string path = (std::filesystem::temp_directory_path() / "kezo_render_basic.png").string();
+    std::filesystem::remove(path);
+    ASSERT_TRUE(renderer_->Screenshot(path));
+
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 180);
+    auto px = [&](int x, int yFromTop) {
+        const stbi_uc* p = png + (yFromTop * w + x) * 3;
+        return Rgb{p[0], p[1], p[2]};
+    };
+    ExpectNear(px(160, 90), {255, 0, 0}, 1, "centre");
+    ExpectNear(px(150, 85), {255, 0, 0}, 1, "near the centre");
+    for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 179}, {319, 179}})
+        ExpectNear(px(x, y), {51, 102, 204}, 1, "corner");
+    stbi_image_free(png);
+}
+
+TEST_F(RenderOffscreen, WorldMinusXShowsOnScreenRight) {
+    Material green("Green", Color(0, 1, 0, 1));
+    green.lit = false;
+    Picture p = Render([&](Renderer& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Sphere), green, Trs({-4, 0, 0}));
+    });
+    Vec3 s = setup_.camera.WorldToScreenPoint({-4, 0, 0});
+    EXPECT_GT(s.x, 200.0f);
+    ExpectNear(p.At(static_cast<int>(s.x), static_cast<int>(s.y)), {0, 255, 0}, 1,
+               "where the camera math puts it");
+    ExpectNear(p.At(320 - static_cast<int>(s.x), static_cast<int>(s.y)), {51, 102, 204}, 1,
+               "its mirror image");
+}
+
+TEST_F(RenderOffscreen, LightingShadesFacesAndCullingHidesBackFaces) {
+    Material white("White", Color(1, 1, 1, 1));
+    setup_.light.direction = {0, 0, -1};  // travels away from the camera: lights the faces it sees
+    setup_.settings.ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+    setup_.light.color = Color(1, 1, 1, 1);
+    Picture lit = Render([&](Renderer& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white,
+               Trs({0, 0, 0}, LookRotation({0, 0, -1}), Vec3(4)));
+    });
+    ExpectNear(lit.At(160, 90), {255, 255, 255}, 2, "a quad facing the camera and the light");
+
+    setup_.light.direction = {0, 0, 1};
+    Picture dark = Render([&](Renderer& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white,
+               Trs({0, 0, 0}, LookRotation({0, 0, -1}), Vec3(4)));
+    });
+    ExpectNear(dark.At(160, 90), {51, 51, 51}, 2, "lit only by ambient");
+
+    Picture back = Render([&](Renderer& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white, Trs({0, 0, 0}, Quat(1, 0, 0, 0), Vec3(4)));
+    });
+    ExpectNear(back.At(160, 90), {51, 102, 204}, 1, "a quad seen from behind is culled");
+}
+
+TEST_F(RenderOffscreen, BlendedQuadsMixAndTextureOffsetsShiftTheImage) {
+    // Two texels: red on the left, blue on the right.
+    const uint8_t texels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    auto tex = Texture::FromPixels("TwoTone", 2, 1, texels);
+    tex->SetFilter(TextureFilter::Nearest);
+    Material m("Scroll", Color(1, 1, 1, 1));
+    m.lit = false;
+    m.SetMainTexture(tex);
+    Material glass("Glass", Color(0, 0, 0, 0.5f));
+    glass.blend = BlendMode::Transparent;
+    glass.lit = false;
+    const Quat facing = LookRotation({0, 0, -1});
+
+    auto draw = [&](Renderer& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Quad), m, Trs({0, 0, 0}, facing, Vec3(4)));
+        r.Draw(*Mesh::Primitive(PrimitiveType::Quad), glass, Trs({0, -3, 1}, facing, Vec3(2)));
+    };
+    Picture before = Render(draw);
+    // Seen from its front the quad shows its image the right way round: red on the left.
+    ExpectNear(before.At(145, 100), {255, 0, 0}, 1, "left half");
+    ExpectNear(before.At(175, 100), {0, 0, 255}, 1, "right half");
+    Vec3 g = setup_.camera.WorldToScreenPoint({0, -3, 1});
+    ExpectNear(before.At(static_cast<int>(g.x), static_cast<int>(g.y)), {26, 51, 102}, 2,
+               "half-transparent black over sky");
+
+    m.SetTextureOffset("_MainTex", {0.5f, 0});
+    Picture after = Render(draw);
+    ExpectNear(after.At(145, 100), {0, 0, 255}, 1, "shifted by half the image");
+    ExpectNear(after.At(175, 100), {255, 0, 0}, 1, "shifted by half the image");
+}
+
+TEST_F(RenderOffscreen, OverlaysDrawInPixelsFromTheBottomLeft) {
+    struct Corner : RenderOverlay {
+        void DrawOverlay(Canvas2D& c) override {
+            c.DrawQuad2D(ScreenRect{0, 0, 40, 20}, ScreenRect{0, 0, 1, 1}, nullptr, Color(1, 1, 0, 1));
+            c.DrawQuad2D(ScreenRect{300, 160, 20, 20}, ScreenRect{0, 0, 1, 1}, nullptr, Color(1, 1, 1, 0.5f));
+        }
+    } overlay;
+    renderer_->AddOverlay(&overlay, 10);
+    Picture p = Render([](Renderer&) {});
+    renderer_->RemoveOverlay(&overlay);
+    ExpectNear(p.At(5, 5), {255, 255, 0}, 1, "bottom-left quad");
+    ExpectNear(p.At(45, 5), {51, 102, 204}, 1, "just beside it");
+    ExpectNear(p.At(310, 170), {153, 178, 230}, 2, "half-white over sky at the top-right");
+    EXPECT_EQ(renderer_->stats().quads2D, 2);
+}
+
+TEST_F(RenderOffscreen, LetterboxKeepsBlackBarsBesideTheDesignView) {
+    RendererDef def;
+    def.mode = RenderMode::Offscreen;
+    def.width = 400;
+    def.height = 180;
+    def.fit = ViewFit::Letterbox;
+    auto r = Renderer::Create(def);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->viewport(), (ScreenRect{40, 0, 320, 180}));
+    ViewSetup setup = setup_;
+    setup.camera = r->MakeView(LevelCamera());
+    r->BeginFrame();
+    r->BeginView(setup);
+    r->EndView();
+    r->EndFrame();
+    Picture p;
+    ASSERT_TRUE(p.Grab(*r));
+    ExpectNear(p.At(10, 90), {0, 0, 0}, 0, "left bar");
+    ExpectNear(p.At(390, 90), {0, 0, 0}, 0, "right bar");
+    ExpectNear(p.At(200, 90), {51, 102, 204}, 1, "design view");
+}
+
+TEST_F(RenderOffscreen, ScreenshotFailuresNameTheFile) {
+    Render([](Renderer&) {});
+    LogCapture log;
+    EXPECT_FALSE(renderer_->Screenshot("/nonexistent-dir/shot.png"));
+    EXPECT_TRUE(log.Contains("Screenshot '/nonexistent-dir/shot.png': cannot write the file"));
+}
+
+}  // namespace
+}  // namespace kezo::platform
