@@ -9,6 +9,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
+#include "platform/net/HttpDownload.h"
 #include "platform/store/PersistentStore.h"
 
 namespace kezo::platform {
@@ -44,10 +45,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), posted_(std::m
     std::string error;
     if (!scenes_->LoadBuildList(&error)) Log::Error("Build list: " + error);
     if (config_.openStore) {
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir_, ec);
         store_ = PersistentStore::Open(dataDir_ + "/prefs.sqlite", &error);
-        if (!store_) Log::Error("Persistent store unavailable: " + error);
+        if (!store_) Log::Error(error);
         Prefs::Attach(store_.get());
     }
 }
@@ -163,6 +162,8 @@ void Engine::Step(float realDelta) {
 }
 
 void Engine::EndFrame() {
+    // A headless frame waits for downloads started in it, so runs do not depend on the network's pace.
+    if (config_.headless) HttpDownload::JoinAll();
     world_->ResumeSequences(WaitKind::EndOfFrame);
     for (auto& s : systems_) s->EndFrame();
     world_->ProcessDestroyQueue();

@@ -1,0 +1,57 @@
+#pragma once
+// Shared helpers for tests: temporary directories and a headless engine with its own data
+// directory (tests never touch the player's store) and an optional assets directory.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/core/Engine.h"
+
+namespace kezo::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("kezo-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    // Writes a file below the directory, creating folders.
+    std::string Write(const std::string& relative, const std::string& text) const {
+        auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A headless engine for one test. `assets` may be empty for the source tree's assets.
+struct TestEngine {
+    TempDir data;
+    std::unique_ptr<platform::Engine> engine;
+    explicit TestEngine(const std::string& assets = "", bool openStore = true) {
+        platform::EngineConfig config;
+        config.assetsDir = assets;
+        config.dataDir = data.str();
+        config.headless = true;
+        config.openStore = openStore;
+        engine = std::make_unique<platform::Engine>(config);
+    }
+    platform::Engine* operator->() { return engine.get(); }
+};
+
+}  // namespace kezo::testing
