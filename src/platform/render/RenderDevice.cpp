@@ -1,4 +1,4 @@
-#include "platform/render/Renderer.h"
+#include "platform/render/RenderDevice.h"
 
 #include <stb_image_write.h>
 
@@ -11,7 +11,7 @@
 namespace kezo::platform {
 
 // Defined with the GL backend; logs and returns nullptr when no context can be made.
-std::unique_ptr<Renderer> CreateGlRenderer(const RendererDef& def);
+std::unique_ptr<RenderDevice> CreateGlDevice(const RenderDeviceDef& def);
 
 namespace {
 
@@ -32,9 +32,10 @@ class NullCanvas final : public Canvas2D {
     RenderStats* stats_;
 };
 
-class NullRenderer final : public Renderer {
+class NullDevice final : public RenderDevice {
   public:
-    explicit NullRenderer(const RendererDef& def) : Renderer(def), canvas_(&width_, &height_, &current_) {
+    explicit NullDevice(const RenderDeviceDef& def)
+        : RenderDevice(def), canvas_(&width_, &height_, &current_) {
         mode_ = RenderMode::Null;
         width_ = std::max(def.width, 1);
         height_ = std::max(def.height, 1);
@@ -61,23 +62,23 @@ bool IsPortrait(ScreenOrientation o) {
 
 }  // namespace
 
-std::unique_ptr<Renderer> Renderer::Create(const RendererDef& def) {
-    if (def.mode == RenderMode::Null) return std::make_unique<NullRenderer>(def);
-    return CreateGlRenderer(def);
+std::unique_ptr<RenderDevice> RenderDevice::Create(const RenderDeviceDef& def) {
+    if (def.mode == RenderMode::Null) return std::make_unique<NullDevice>(def);
+    return CreateGlDevice(def);
 }
 
-Renderer::Renderer(const RendererDef& def)
+RenderDevice::RenderDevice(const RenderDeviceDef& def)
     : mode_(def.mode), fullscreen_(def.fullscreen), fit_(def.fit), designAspect_(def.designAspect) {}
 
-Renderer::~Renderer() = default;
+RenderDevice::~RenderDevice() = default;
 
-void Renderer::BeginFrame() {
+void RenderDevice::BeginFrame() {
     current_ = {};
     inFrame_ = true;
     OnBeginFrame();
 }
 
-void Renderer::BeginView(const ViewSetup& setup) {
+void RenderDevice::BeginView(const ViewSetup& setup) {
     if (inView_) EndView();
     inView_ = true;
     ++current_.views;
@@ -87,7 +88,7 @@ void Renderer::BeginView(const ViewSetup& setup) {
     OnBeginView(setup);
 }
 
-bool Renderer::Draw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh) {
+bool RenderDevice::Draw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh) {
     if (!inView_) return false;
     ++current_.drawsSubmitted;
     Bounds world = TransformBounds(mesh.bounds(), model);
@@ -99,13 +100,13 @@ bool Renderer::Draw(const Mesh& mesh, const Material& material, const Mat4& mode
     return true;
 }
 
-void Renderer::EndView() {
+void RenderDevice::EndView() {
     if (!inView_) return;
     inView_ = false;
     OnEndView();
 }
 
-void Renderer::EndFrame() {
+void RenderDevice::EndFrame() {
     if (inView_) EndView();
     // A copy, so that an overlay may add or remove overlays while drawing.
     overlayScratch_ = overlays_;
@@ -122,7 +123,7 @@ void Renderer::EndFrame() {
     stats_ = current_;
 }
 
-void Renderer::AddOverlay(RenderOverlay* overlay, int order) {
+void RenderDevice::AddOverlay(RenderOverlay* overlay, int order) {
     if (!overlay) return;
     RemoveOverlay(overlay);
     auto at = std::upper_bound(overlays_.begin(), overlays_.end(), order,
@@ -130,40 +131,40 @@ void Renderer::AddOverlay(RenderOverlay* overlay, int order) {
     overlays_.insert(at, {overlay, order});
 }
 
-void Renderer::RemoveOverlay(RenderOverlay* overlay) {
+void RenderDevice::RemoveOverlay(RenderOverlay* overlay) {
     std::erase_if(overlays_, [overlay](const OverlayEntry& e) { return e.overlay == overlay; });
 }
 
-ScreenRect Renderer::viewport() const {
+ScreenRect RenderDevice::viewport() const {
     return FitViewport(width_, height_, fit_, designAspect());
 }
 
-float Renderer::designAspect() const {
+float RenderDevice::designAspect() const {
     bool portrait =
         IsPortrait(orientation_) || (orientation_ == ScreenOrientation::AutoRotation && height_ > width_);
     if (designAspect_ <= 0) return 0;
     return portrait ? 1.0f / designAspect_ : designAspect_;
 }
 
-CameraView Renderer::MakeView(const CameraParams& camera) const {
+CameraView RenderDevice::MakeView(const CameraParams& camera) const {
     return CameraView(camera, viewport(), fit_ == ViewFit::Expand ? designAspect() : 0.0f);
 }
 
-void Renderer::SetSize(int width, int height) {
+void RenderDevice::SetSize(int width, int height) {
     if (width < 1 || height < 1) {
-        Log::Warning("Renderer: ignoring size " + std::to_string(width) + "x" + std::to_string(height));
+        Log::Warning("RenderDevice: ignoring size " + std::to_string(width) + "x" + std::to_string(height));
         return;
     }
     ApplySize(width, height);
 }
 
-void Renderer::SetFullscreen(bool fullscreen) {
+void RenderDevice::SetFullscreen(bool fullscreen) {
     if (mode_ != RenderMode::Window || fullscreen == fullscreen_) return;
     fullscreen_ = fullscreen;
     ApplyFullscreen(fullscreen);
 }
 
-void Renderer::SetOrientation(ScreenOrientation orientation) {
+void RenderDevice::SetOrientation(ScreenOrientation orientation) {
     orientation_ = orientation;
     if (fullscreen_) return;
     bool wide = width_ > height_;
@@ -179,12 +180,12 @@ void Renderer::SetOrientation(ScreenOrientation orientation) {
     }
 }
 
-Vec2 Renderer::WindowToScreen(const Vec2& p) const {
+Vec2 RenderDevice::WindowToScreen(const Vec2& p) const {
     Vec2 s = WindowToScreenScale();
     return {p.x * s.x, static_cast<float>(height_) - p.y * s.y};
 }
 
-bool Renderer::Screenshot(const std::string& path) {
+bool RenderDevice::Screenshot(const std::string& path) {
     if (mode_ == RenderMode::Null) {
         Log::Error("Screenshot '" + path + "': the null renderer has no pixels (use an offscreen run)");
         return false;

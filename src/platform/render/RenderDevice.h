@@ -38,7 +38,7 @@ enum class RenderMode {
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
 
 // How the renderer is made. Defaults live here.
-struct RendererDef {
+struct RenderDeviceDef {
     RenderMode mode = RenderMode::Null;
     int width = 1280;  // window size in screen points, else framebuffer size in pixels
     int height = 720;
@@ -130,15 +130,15 @@ class RenderOverlay {
     virtual void DrawOverlay(Canvas2D& canvas) = 0;
 };
 
-class Renderer {
+class RenderDevice {
   public:
     // Makes a renderer of the requested mode. On failure (no video driver, no GL 3.3 context,
     // shaders that do not build) logs an error saying why and returns nullptr; the caller may
     // then fall back to RenderMode::Null.
-    static std::unique_ptr<Renderer> Create(const RendererDef& def);
-    virtual ~Renderer();
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
+    static std::unique_ptr<RenderDevice> Create(const RenderDeviceDef& def);
+    virtual ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
 
     RenderMode mode() const { return mode_; }
 
@@ -201,7 +201,7 @@ class Renderer {
     uint64_t frameCount() const { return frameCount_; }
 
   protected:
-    explicit Renderer(const RendererDef& def);
+    explicit RenderDevice(const RenderDeviceDef& def);
 
     // Backend hooks.
     virtual void OnBeginFrame() {}

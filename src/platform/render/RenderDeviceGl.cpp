@@ -16,7 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/render/Texture.h"
 
 namespace kezo::platform {
@@ -170,11 +170,11 @@ uint8_t ToByte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-class GlRenderer;
+class GlDevice;
 
 class GlCanvas final : public Canvas2D {
   public:
-    explicit GlCanvas(GlRenderer& owner) : owner_(owner) { vertices_.reserve(kMaxQuads2D * 4); }
+    explicit GlCanvas(GlDevice& owner) : owner_(owner) { vertices_.reserve(kMaxQuads2D * 4); }
     Vec2 size() const override;
     void DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
                     const Texture* texture, const Color& color) override;
@@ -186,23 +186,23 @@ class GlCanvas final : public Canvas2D {
     }
 
   private:
-    GlRenderer& owner_;
+    GlDevice& owner_;
     std::vector<Vertex2D> vertices_;
     const Texture* texture_ = nullptr;
 };
 
-class GlRenderer final : public Renderer {
+class GlDevice final : public RenderDevice {
   public:
-    explicit GlRenderer(const RendererDef& def)
-        : Renderer(def), serial_(NextRendererSerial()), canvas_(*this) {
+    explicit GlDevice(const RenderDeviceDef& def)
+        : RenderDevice(def), serial_(NextRendererSerial()), canvas_(*this) {
         LiveSerials().push_back(serial_);
         opaque_.reserve(512);
         transparent_.reserve(128);
         order_.reserve(512);
     }
-    ~GlRenderer() override;
+    ~GlDevice() override;
 
-    bool Init(const RendererDef& def);
+    bool Init(const RenderDeviceDef& def);
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
     // Used by the canvas.
@@ -303,12 +303,12 @@ void GlCanvas::Flush() {
     vertices_.clear();
 }
 
-bool GlRenderer::Fail(const std::string& why) {
-    Log::Error("Renderer: " + why);
+bool GlDevice::Fail(const std::string& why) {
+    Log::Error("RenderDevice: " + why);
     return false;
 }
 
-bool GlRenderer::Init(const RendererDef& def) {
+bool GlDevice::Init(const RenderDeviceDef& def) {
     const bool offscreen = def.mode == RenderMode::Offscreen;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         const char* current = SDL_GetCurrentVideoDriver();
@@ -410,7 +410,7 @@ bool GlRenderer::Init(const RendererDef& def) {
     return true;
 }
 
-GlRenderer::~GlRenderer() {
+GlDevice::~GlDevice() {
     if (context_) {
         MakeCurrent();
         if (pendingFence_) glDeleteSync(pendingFence_);
@@ -433,11 +433,11 @@ GlRenderer::~GlRenderer() {
     if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void GlRenderer::MakeCurrent() {
+void GlDevice::MakeCurrent() {
     SDL_GL_MakeCurrent(window_, context_);
 }
 
-void GlRenderer::DrainReleases() {
+void GlDevice::DrainReleases() {
     auto& pending = PendingReleases();
     for (const GpuSlot& s : pending) {
         if (s.owner != serial_) continue;
@@ -451,7 +451,7 @@ void GlRenderer::DrainReleases() {
     std::erase_if(pending, [this](const GpuSlot& s) { return s.owner == serial_; });
 }
 
-bool GlRenderer::ResizeTarget(int width, int height) {
+bool GlDevice::ResizeTarget(int width, int height) {
     width = std::clamp(width, 1, static_cast<int>(maxTargetSize_));
     height = std::clamp(height, 1, static_cast<int>(maxTargetSize_));
     if (width == targetW_ && height == targetH_) return true;
@@ -473,17 +473,17 @@ bool GlRenderer::ResizeTarget(int width, int height) {
     return true;
 }
 
-void GlRenderer::CheckErrors(const char* where) {
+void GlDevice::CheckErrors(const char* where) {
     GLenum e = glGetError();
     if (e == GL_NO_ERROR) return;
     while (glGetError() != GL_NO_ERROR) {
     }
     // Once per renderer: a broken driver state would otherwise flood the log every frame.
-    if (!reportedGlError_) Log::Error("Renderer: OpenGL error " + std::to_string(e) + " during " + where);
+    if (!reportedGlError_) Log::Error("RenderDevice: OpenGL error " + std::to_string(e) + " during " + where);
     reportedGlError_ = true;
 }
 
-void GlRenderer::OnBeginFrame() {
+void GlDevice::OnBeginFrame() {
     MakeCurrent();
     DrainReleases();
     if (mode_ == RenderMode::Window) {
@@ -495,7 +495,7 @@ void GlRenderer::OnBeginFrame() {
     baseCleared_ = false;
 }
 
-void GlRenderer::ClearBase() {
+void GlDevice::ClearBase() {
     if (baseCleared_) return;
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, targetW_, targetH_);
@@ -505,7 +505,7 @@ void GlRenderer::ClearBase() {
     baseCleared_ = true;
 }
 
-void GlRenderer::OnBeginView(const ViewSetup& setup) {
+void GlDevice::OnBeginView(const ViewSetup& setup) {
     view_ = setup;
     opaque_.clear();
     transparent_.clear();
@@ -530,13 +530,13 @@ void GlRenderer::OnBeginView(const ViewSetup& setup) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-void GlRenderer::OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh,
-                        float depth) {
+void GlDevice::OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh,
+                      float depth) {
     auto& list = material.blend == BlendMode::Opaque ? opaque_ : transparent_;
     list.push_back({&mesh, &material, model, depth, subMesh});
 }
 
-GLuint GlRenderer::MeshVao(const Mesh& mesh) {
+GLuint GlDevice::MeshVao(const Mesh& mesh) {
     GpuSlot& slot = mesh.gpuSlot();
     if (slot.owner == serial_) return slot.ids[0];
     const MeshData& d = mesh.data();
@@ -565,7 +565,7 @@ GLuint GlRenderer::MeshVao(const Mesh& mesh) {
     return ids[0];
 }
 
-GLuint GlRenderer::TextureId(const Texture& texture) {
+GLuint GlDevice::TextureId(const Texture& texture) {
     GpuSlot& slot = texture.gpuSlot();
     if (slot.owner == serial_ && slot.version == texture.version()) return slot.ids[0];
     bool fresh = slot.owner != serial_;
@@ -597,7 +597,7 @@ GLuint GlRenderer::TextureId(const Texture& texture) {
     return slot.ids[0];
 }
 
-void GlRenderer::OnEndView() {
+void GlDevice::OnEndView() {
     if (opaque_.empty() && transparent_.empty()) return;
     const ScreenRect& vp = view_.camera.viewport();
     glViewport(static_cast<int>(vp.x), static_cast<int>(vp.y), static_cast<int>(vp.width),
@@ -645,7 +645,7 @@ void GlRenderer::OnEndView() {
     transparent_.clear();
 }
 
-void GlRenderer::DrawList(std::vector<DrawItem>& items, bool blended) {
+void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
     order_.resize(items.size());
     for (uint32_t i = 0; i < order_.size(); ++i)
         order_[i] = i;
@@ -724,7 +724,7 @@ void GlRenderer::DrawList(std::vector<DrawItem>& items, bool blended) {
     }
 }
 
-Canvas2D& GlRenderer::BeginCanvas() {
+Canvas2D& GlDevice::BeginCanvas() {
     ClearBase();
     canvas_.Reset();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -743,7 +743,7 @@ Canvas2D& GlRenderer::BeginCanvas() {
     return canvas_;
 }
 
-void GlRenderer::FlushQuads(const Vertex2D* vertices, int quadCount, const Texture* texture) {
+void GlDevice::FlushQuads(const Vertex2D* vertices, int quadCount, const Texture* texture) {
     GLuint texId = TextureId(*texture);
     if (texId != boundTexture_) {
         glBindTexture(GL_TEXTURE_2D, texId);
@@ -756,7 +756,7 @@ void GlRenderer::FlushQuads(const Vertex2D* vertices, int quadCount, const Textu
     ++current_.batches2D;
 }
 
-void GlRenderer::SetScissor(const ScreenRect* rect) {
+void GlDevice::SetScissor(const ScreenRect* rect) {
     if (!rect) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -768,14 +768,14 @@ void GlRenderer::SetScissor(const ScreenRect* rect) {
     glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
 }
 
-void GlRenderer::EndCanvas() {
+void GlDevice::EndCanvas() {
     canvas_.Flush();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 }
 
-void GlRenderer::Present() {
+void GlDevice::Present() {
     if (mode_ == RenderMode::Window) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -795,7 +795,7 @@ void GlRenderer::Present() {
     CheckErrors("a frame");
 }
 
-bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+bool GlDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     if (frameCount_ == 0) return false;
     MakeCurrent();
     width = targetW_;
@@ -819,7 +819,7 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
     return true;
 }
 
-void GlRenderer::ApplySize(int width, int height) {
+void GlDevice::ApplySize(int width, int height) {
     MakeCurrent();
     if (mode_ == RenderMode::Window) {
         SDL_SetWindowSize(window_, width, height);
@@ -831,14 +831,14 @@ void GlRenderer::ApplySize(int width, int height) {
     }
 }
 
-void GlRenderer::ApplyFullscreen(bool fullscreen) {
+void GlDevice::ApplyFullscreen(bool fullscreen) {
     if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        Log::Warning(std::string("Renderer: cannot switch fullscreen: ") + SDL_GetError());
+        Log::Warning(std::string("RenderDevice: cannot switch fullscreen: ") + SDL_GetError());
         fullscreen_ = !fullscreen;
     }
 }
 
-Vec2 GlRenderer::WindowToScreenScale() const {
+Vec2 GlDevice::WindowToScreenScale() const {
     if (mode_ != RenderMode::Window) return {1, 1};
     int pw = 0, ph = 0;
     SDL_GetWindowSize(window_, &pw, &ph);
@@ -853,13 +853,13 @@ void ReleaseGpuSlot(const GpuSlot& slot) {
     if (std::find(live.begin(), live.end(), slot.owner) != live.end()) PendingReleases().push_back(slot);
 }
 
-std::unique_ptr<Renderer> CreateGlRenderer(const RendererDef& def) {
-    auto renderer = std::make_unique<GlRenderer>(def);
+std::unique_ptr<RenderDevice> CreateGlDevice(const RenderDeviceDef& def) {
+    auto renderer = std::make_unique<GlDevice>(def);
     if (!renderer->Init(def)) return nullptr;
     return renderer;
 }
 
-uint32_t Renderer::windowId() const {
+uint32_t RenderDevice::windowId() const {
     return window_ ? SDL_GetWindowID(window_) : 0;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/render/Texture.h"
 
 namespace kezo::platform {
@@ -30,7 +30,7 @@ struct Rgb {
 
 class Picture {
   public:
-    bool Grab(Renderer& r) { return r.ReadPixels(rgba_, w_, h_); }
+    bool Grab(RenderDevice& r) { return r.ReadPixels(rgba_, w_, h_); }
     // Pixel (x, y) counted from the bottom-left, as screen space is.
     Rgb At(int x, int y) const {
         const uint8_t* p = &rgba_[(static_cast<size_t>(h_ - 1 - y) * w_ + x) * 4];
@@ -51,7 +51,7 @@ void ExpectNear(Rgb got, Rgb want, int tolerance, const char* where) {
 }
 
 TEST(RenderNull, CullsCountsAndRunsOverlaysWithoutAContext) {
-    auto r = Renderer::Create({});
+    auto r = RenderDevice::Create({});
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->mode(), RenderMode::Null);
     EXPECT_EQ(r->nativeWindow(), nullptr);
@@ -89,7 +89,7 @@ TEST(RenderNull, CullsCountsAndRunsOverlaysWithoutAContext) {
 }
 
 TEST(RenderNull, OrientationSwapsTheSidesAndTheDesignAspect) {
-    auto r = Renderer::Create({});
+    auto r = RenderDevice::Create({});
     r->SetOrientation(ScreenOrientation::Portrait);
     EXPECT_EQ(r->width(), 720);
     EXPECT_EQ(r->height(), 1280);
@@ -104,11 +104,11 @@ TEST(RenderNull, OrientationSwapsTheSidesAndTheDesignAspect) {
 class RenderOffscreen : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        RendererDef def;
+        RenderDeviceDef def;
         def.mode = RenderMode::Offscreen;
         def.width = 320;
         def.height = 180;
-        renderer_ = Renderer::Create(def).release();
+        renderer_ = RenderDevice::Create(def).release();
     }
     static void TearDownTestSuite() {
         delete renderer_;
@@ -124,7 +124,7 @@ class RenderOffscreen : public ::testing::Test {
     // Renders one frame with `draw` issuing the draws and grabs it.
     template <class F>
     Picture Render(F draw) {
-        Renderer& r = *renderer_;
+        RenderDevice& r = *renderer_;
         r.BeginFrame();
         r.BeginView(setup_);
         draw(r);
@@ -135,15 +135,15 @@ class RenderOffscreen : public ::testing::Test {
         return p;
     }
 
-    static Renderer* renderer_;
+    static RenderDevice* renderer_;
     ViewSetup setup_;
 };
-Renderer* RenderOffscreen::renderer_ = nullptr;
+RenderDevice* RenderOffscreen::renderer_ = nullptr;
 
 TEST_F(RenderOffscreen, ScreenshotShowsTheObjectInTheMiddleAndTheSkyInTheCorners) {
     Material red("Red", Color(1, 0, 0, 1));
     red.lit = false;
-    Render([&](Renderer& r) {
+    Render([&](RenderDevice& r) {
         r.Draw(*Mesh::Primitive(PrimitiveType::Box), red, Trs({0, 0, 0}, {1, 0, 0, 0}, Vec3(3)));
     });
     std::string path = (std::filesystem::temp_directory_path() / "kezo_render_basic.png").string();
@@ -169,7 +169,7 @@ TEST_F(RenderOffscreen, ScreenshotShowsTheObjectInTheMiddleAndTheSkyInTheCorners
 TEST_F(RenderOffscreen, WorldMinusXShowsOnScreenRight) {
     Material green("Green", Color(0, 1, 0, 1));
     green.lit = false;
-    Picture p = Render([&](Renderer& r) {
+    Picture p = Render([&](RenderDevice& r) {
         r.Draw(*Mesh::Primitive(PrimitiveType::Sphere), green, Trs({-4, 0, 0}));
     });
     Vec3 s = setup_.camera.WorldToScreenPoint({-4, 0, 0});
@@ -185,20 +185,20 @@ TEST_F(RenderOffscreen, LightingShadesFacesAndCullingHidesBackFaces) {
     setup_.light.direction = {0, 0, -1};  // travels away from the camera: lights the faces it sees
     setup_.settings.ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
     setup_.light.color = Color(1, 1, 1, 1);
-    Picture lit = Render([&](Renderer& r) {
+    Picture lit = Render([&](RenderDevice& r) {
         r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white,
                Trs({0, 0, 0}, LookRotation({0, 0, -1}), Vec3(4)));
     });
     ExpectNear(lit.At(160, 90), {255, 255, 255}, 2, "a quad facing the camera and the light");
 
     setup_.light.direction = {0, 0, 1};
-    Picture dark = Render([&](Renderer& r) {
+    Picture dark = Render([&](RenderDevice& r) {
         r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white,
                Trs({0, 0, 0}, LookRotation({0, 0, -1}), Vec3(4)));
     });
     ExpectNear(dark.At(160, 90), {51, 51, 51}, 2, "lit only by ambient");
 
-    Picture back = Render([&](Renderer& r) {
+    Picture back = Render([&](RenderDevice& r) {
         r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white, Trs({0, 0, 0}, Quat(1, 0, 0, 0), Vec3(4)));
     });
     ExpectNear(back.At(160, 90), {51, 102, 204}, 1, "a quad seen from behind is culled");
@@ -217,7 +217,7 @@ TEST_F(RenderOffscreen, BlendedQuadsMixAndTextureOffsetsShiftTheImage) {
     glass.lit = false;
     const Quat facing = LookRotation({0, 0, -1});
 
-    auto draw = [&](Renderer& r) {
+    auto draw = [&](RenderDevice& r) {
         r.Draw(*Mesh::Primitive(PrimitiveType::Quad), m, Trs({0, 0, 0}, facing, Vec3(4)));
         r.Draw(*Mesh::Primitive(PrimitiveType::Quad), glass, Trs({0, -3, 1}, facing, Vec3(2)));
     };
@@ -243,7 +243,7 @@ TEST_F(RenderOffscreen, OverlaysDrawInPixelsFromTheBottomLeft) {
         }
     } overlay;
     renderer_->AddOverlay(&overlay, 10);
-    Picture p = Render([](Renderer&) {});
+    Picture p = Render([](RenderDevice&) {});
     renderer_->RemoveOverlay(&overlay);
     ExpectNear(p.At(5, 5), {255, 255, 0}, 1, "bottom-left quad");
     ExpectNear(p.At(45, 5), {51, 102, 204}, 1, "just beside it");
@@ -252,12 +252,12 @@ TEST_F(RenderOffscreen, OverlaysDrawInPixelsFromTheBottomLeft) {
 }
 
 TEST_F(RenderOffscreen, LetterboxKeepsBlackBarsBesideTheDesignView) {
-    RendererDef def;
+    RenderDeviceDef def;
     def.mode = RenderMode::Offscreen;
     def.width = 400;
     def.height = 180;
     def.fit = ViewFit::Letterbox;
-    auto r = Renderer::Create(def);
+    auto r = RenderDevice::Create(def);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->viewport(), (ScreenRect{40, 0, 320, 180}));
     ViewSetup setup = setup_;
@@ -274,7 +274,7 @@ TEST_F(RenderOffscreen, LetterboxKeepsBlackBarsBesideTheDesignView) {
 }
 
 TEST_F(RenderOffscreen, ScreenshotFailuresNameTheFile) {
-    Render([](Renderer&) {});
+    Render([](RenderDevice&) {});
     LogCapture log;
     EXPECT_FALSE(renderer_->Screenshot("/nonexistent-dir/shot.png"));
     EXPECT_TRUE(log.Contains("Screenshot '/nonexistent-dir/shot.png': cannot write the file"));
