@@ -17,16 +17,19 @@ namespace kezo::platform::test {
 
 class AnimFixtureDir {
   public:
-    AnimFixtureDir() {
+    // Files go below `subfolder` of a fresh folder (an engine test uses "anim" and the folder as
+    // its assets directory).
+    explicit AnimFixtureDir(const std::string& subfolder = "") {
         static std::atomic<int> counter{0};
-        root_ = std::filesystem::temp_directory_path() /
-                ("kezo-anim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(root_);
+        top_ = std::filesystem::temp_directory_path() /
+               ("kezo-anim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(top_);
+        root_ = subfolder.empty() ? top_ : top_ / subfolder;
         std::filesystem::create_directories(root_);
     }
     ~AnimFixtureDir() {
         std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        std::filesystem::remove_all(top_, ec);
     }
     AnimFixtureDir(const AnimFixtureDir&) = delete;
     AnimFixtureDir& operator=(const AnimFixtureDir&) = delete;
@@ -37,6 +40,13 @@ class AnimFixtureDir {
         std::ofstream(path) << text;
     }
     std::string root() const { return root_.string(); }
+    std::string top() const { return top_.string(); }
+    // Writes a file relative to the top folder (templates, scenes).
+    void WriteTop(const std::string& relative, const std::string& text) {
+        auto path = top_ / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
 
     // Two bones; clips "idle" (loop 1 s, event "Tick" at 0.5), "walk" (loop 1 s, root moves
     // 1 unit forward per loop), "punch" (0.5 s, "Check4Hit" at 0.2, root 0.5 forward) and "hit"
@@ -85,6 +95,7 @@ class AnimFixtureDir {
     }
 
   private:
+    std::filesystem::path top_;
     std::filesystem::path root_;
 };
 
