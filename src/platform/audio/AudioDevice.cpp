@@ -79,6 +79,10 @@ void AudioDevice::SetSpatial(VoiceId id, float spatialBlend, float minDistance) 
     }
 }
 
+void AudioDevice::SetGroup(VoiceId id, const std::string& group) {
+    if (auto it = voices_.find(id); it != voices_.end()) it->second.settings.group = group;
+}
+
 void AudioDevice::SetPosition(VoiceId id, const Vec3& position) {
     if (auto it = voices_.find(id); it != voices_.end()) it->second.settings.position = position;
 }

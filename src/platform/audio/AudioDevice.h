@@ -84,6 +84,8 @@ class AudioDevice {
     void SetLoop(VoiceId id, bool loop);
     // Changes the 3D blend (0..1) and minimum distance (world units) of a voice.
     void SetSpatial(VoiceId id, float spatialBlend, float minDistance);
+    // Moves a voice to another output group.
+    void SetGroup(VoiceId id, const std::string& group);
     // Moves a voice (world position).
     void SetPosition(VoiceId id, const Vec3& position);
     // Places the ear: world position and rotation (forward = local +Z).

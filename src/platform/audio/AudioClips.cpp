@@ -1,0 +1,139 @@
+#include "platform/audio/AudioClips.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "platform/audio/AudioCache.h"
+#include "platform/audio/Synth.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Resources.h"
+#include "platform/core/TypeInfo.h"
+
+namespace kezo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Library {
+    std::mutex mutex;
+    std::map<std::string, AudioClipPtr> clips;  // by full base path, so engines with other assets do not mix
+};
+
+Library& TheLibrary() {
+    static Library library;
+    return library;
+}
+
+bool SafeName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+    for (const auto& part : fs::path(name))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+AudioClipPtr LoadFromDisk(const std::string& name, const std::string& base, std::string* error) {
+    for (const char* ext : {".sound.json", ".music.json"}) {
+        std::string path = base + ext;
+        std::error_code ec;
+        if (!fs::exists(path, ec)) continue;
+        std::unique_ptr<AudioCache> cache;
+        if (Engine* engine = Engine::Current(); engine && !engine->dataDir().empty())
+            cache = std::make_unique<AudioCache>(engine->dataDir() + "/audio-cache");
+        return LoadSoundFile(path, cache.get(), error);
+    }
+    std::string wav = base + ".wav";
+    std::error_code ec;
+    if (fs::exists(wav, ec)) return ReadWavFile(wav, error);
+    if (error)
+        *error = "no sound named \"" + name + "\" (looked for " + base + ".sound.json, .music.json and .wav)";
+    return nullptr;
+}
+
+// Scene and template fields holding a clip read it by name through the asset loaders.
+const bool kRegistered = [] {
+    AssetLoaders::Register(typeid(AudioClip),
+                           [](const std::string& name, std::string*) -> std::shared_ptr<void> {
+                               return std::const_pointer_cast<AudioClip>(AudioClips::Load(name));
+                           });
+    return true;
+}();
+
+}  // namespace
+
+AudioClipPtr AudioClips::TryLoad(const std::string& name, std::string* error) {
+    if (!SafeName(name)) {
+        if (error) *error = "\"" + name + "\" is not a sound name (a relative path under sounds/)";
+        return nullptr;
+    }
+    const std::string base = Resources::AssetPath("sounds/" + name);
+    Library& lib = TheLibrary();
+    {
+        std::lock_guard lock(lib.mutex);
+        if (auto it = lib.clips.find(base); it != lib.clips.end() && !it->second->empty()) return it->second;
+    }
+    AudioClipPtr clip = LoadFromDisk(name, base, error);
+    if (clip) {
+        std::lock_guard lock(lib.mutex);
+        lib.clips[base] = clip;
+    }
+    return clip;
+}
+
+AudioClipPtr AudioClips::Load(const std::string& name) {
+    (void)kRegistered;
+    const std::string base = SafeName(name) ? Resources::AssetPath("sounds/" + name) : name;
+    {
+        Library& lib = TheLibrary();
+        std::lock_guard lock(lib.mutex);
+        if (auto it = lib.clips.find(base); it != lib.clips.end()) return it->second;
+    }
+    std::string error;
+    AudioClipPtr clip = TryLoad(name, &error);
+    if (clip) return clip;
+    Log::Warning("Audio: " + error + "; it stays silent");
+    auto silent = std::make_shared<const AudioClip>(name, 44100, 1, std::vector<float>{});
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    lib.clips[base] = silent;
+    return silent;
+}
+
+std::vector<std::string> AudioClips::Validate(const std::string& soundsDir) {
+    std::vector<std::string> problems;
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(soundsDir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file()) files.push_back(it->path().string());
+    }
+    if (ec) problems.push_back(soundsDir + ": " + ec.message());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        std::string error;
+        bool ok = true;
+        auto ends = [&](const char* suffix) {
+            std::string s = suffix;
+            return file.size() > s.size() && file.compare(file.size() - s.size(), s.size(), s) == 0;
+        };
+        if (ends(".json"))
+            ok = LoadSoundFile(file, nullptr, &error) != nullptr;
+        else if (ends(".wav"))
+            ok = ReadWavFile(file, &error) != nullptr;
+        else
+            continue;
+        if (!ok) problems.push_back(error);
+    }
+    return problems;
+}
+
+void AudioClips::Clear() {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    lib.clips.clear();
+}
+
+}  // namespace kezo::platform

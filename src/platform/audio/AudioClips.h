@@ -1,0 +1,28 @@
+#pragma once
+// Sound clips by resource name, as scene files and game code ask for them. The name "hit/punch"
+// is found as assets/sounds/hit/punch.sound.json (a recipe), .music.json (a score) or .wav;
+// rendered clips are shared and cached on disk in "<dataDir>/audio-cache". Scene and template
+// fields of type AudioClipPtr load through here by name.
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+
+namespace kezo::platform {
+
+class AudioClips {
+  public:
+    // The clip of this name, loaded on first use. A missing or broken sound is logged as a
+    // warning naming the file and the field, and answered with a silent (empty) clip so that
+    // the game runs on; the same name is not retried until Clear().
+    static AudioClipPtr Load(const std::string& name);
+    // Like Load, but answers nullptr and sets `error` instead of logging.
+    static AudioClipPtr TryLoad(const std::string& name, std::string* error);
+    // Checks every sound file under `soundsDir` (recipes, scores and WAVE files, without
+    // using the cache); returns one "<file>: <field>: <problem>" line per broken file.
+    static std::vector<std::string> Validate(const std::string& soundsDir);
+    // Forgets every loaded clip (voices keep theirs alive until they end).
+    static void Clear();
+};
+
+}  // namespace kezo::platform
