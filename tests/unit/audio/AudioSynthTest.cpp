@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/audio/AudioCache.h"
+#include "platform/audio/AudioClips.h"
 #include "platform/audio/Synth.h"
 
 namespace kezo::platform {
@@ -191,6 +193,30 @@ TEST(AudioSynthRecipe, NormalizeOffKeepsTheRawLevel) {
         "gain": 0.25}]})");
     ASSERT_TRUE(clip);
     EXPECT_NEAR(clip->Peak(), 0.25f, 0.01f);
+}
+
+}  // namespace
+}  // namespace kezo::platform
+
+namespace kezo::platform {
+namespace {
+
+TEST(AudioDemoSounds, ShippedSoundsRenderWithTheirCharacter) {
+    const std::string dir = std::string(KEZO_SOURCE_DIR) + "/assets/sounds";
+    std::vector<std::string> problems = AudioClips::Validate(dir);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+
+    std::string error;
+    auto punch = LoadSoundFile(dir + "/demo/punch.sound.json", nullptr, &error);
+    auto thud = LoadSoundFile(dir + "/demo/heavy_hit.sound.json", nullptr, &error);
+    auto loop = LoadSoundFile(dir + "/demo/groove.music.json", nullptr, &error);
+    ASSERT_TRUE(punch && thud && loop) << error;
+    // A punch is short and front-loaded; a heavy hit lasts longer and stays low.
+    EXPECT_LT(punch->length(), 0.15);
+    EXPECT_GT(Rms(*punch, 0, 0.03), 3 * Rms(*punch, 0.06, 0.09));
+    EXPECT_GT(thud->length(), 2 * punch->length());
+    EXPECT_LT(CrossingRate(*thud, 0.1, 0.3), 200);
+    EXPECT_EQ(loop->frameCount(), std::llround(16 * 60.0 / 128 * 44100));
 }
 
 }  // namespace
