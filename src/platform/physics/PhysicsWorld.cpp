@@ -35,6 +35,7 @@ glm::quat ToGlm(const btQuaternion& q) {
 
 glm::quat Normalised(const glm::quat& q) {
     float len2 = glm::dot(q, q);
+    if (std::abs(len2 - 1.0f) < 1.0e-6f) return q;
     if (!(len2 > 1.0e-12f) || !std::isfinite(len2)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     return q * (1.0f / std::sqrt(len2));
 }

@@ -1,0 +1,219 @@
+// Cost of our physics layer over Bullet used directly, on a level-sized scene: 20 walking capsule
+// bodies on a floor among 40 static boxes. Each case has a twin that drives the same scene
+// straight through Bullet; compare the medians.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/physics/PhysicsWorld.h"
+
+namespace {
+
+using namespace kezo::platform;
+
+constexpr int kUnits = 20;
+constexpr int kBoxes = 40;
+constexpr int kQueries = 1000;
+constexpr float kStep = 0.02f;
+constexpr int kPlayer = 9;
+constexpr int kEnemy = 8;
+constexpr int kEnvironment = 11;
+
+glm::vec3 BoxPosition(int i) {
+    return {-40.0f + 2.0f * i, 0.5f, (i % 2) ? 3.0f : -3.0f};
+}
+glm::vec3 UnitPosition(int i) {
+    return {-38.0f + 4.0f * i, 0.0f, 0.0f};
+}
+// Each unit walks back and forth along X.
+float WalkSpeed(int step, int unit) {
+    return ((step / 50 + unit) % 2) ? 2.0f : -2.0f;
+}
+glm::vec3 QueryCentre(int q) {
+    return UnitPosition(q % kUnits) + glm::vec3(0.8f * ((q % 3) - 1), 1.0f, 0.0f);
+}
+const glm::vec3 kQueryHalf(0.5f, 0.5f, 0.3f);
+
+struct OurScene {
+    PhysicsWorld world;
+    std::vector<BodyHandle> units;
+    int step = 0;
+
+    OurScene() {
+        ColliderDef floor;
+        floor.size = {100, 1, 20};
+        floor.position = {0, -0.5f, 0};
+        floor.layer = kEnvironment;
+        world.CreateCollider(floor);
+        for (int i = 0; i < kBoxes; ++i) {
+            ColliderDef box;
+            box.position = BoxPosition(i);
+            box.layer = kEnvironment;
+            world.CreateCollider(box);
+        }
+        for (int i = 0; i < kUnits; ++i) {
+            BodyDef def;
+            def.position = UnitPosition(i);
+            def.constraints = kFreezeRotation;
+            BodyHandle body = world.CreateBody(def);
+            ColliderDef capsule;
+            capsule.shape = ShapeType::Capsule;
+            capsule.radius = 0.5f;
+            capsule.height = 2.0f;
+            capsule.center = {0, 1, 0};
+            capsule.layer = i % 2 ? kEnemy : kPlayer;
+            world.CreateCollider(capsule, body);
+            units.push_back(body);
+        }
+        for (int i = 0; i < 50; ++i)
+            Step();
+    }
+
+    void Step() {
+        for (int i = 0; i < kUnits; ++i) {
+            glm::vec3 v = world.GetVelocity(units[i]);
+            world.SetVelocity(units[i], {WalkSpeed(step, i), v.y, 0.0f});
+        }
+        world.Step(kStep);
+        ++step;
+    }
+};
+
+struct BulletScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btBoxShape floorShape{btVector3(50, 0.5f, 10)};
+    btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
+    btCapsuleShape capsuleShape{0.5f, 1.0f};
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    std::vector<std::unique_ptr<btRigidBody>> units;
+    int step = 0;
+
+    BulletScene() {
+        world.setForceUpdateAllAabbs(false);
+        auto addStatic = [this](btCollisionShape* shape, const glm::vec3& p) {
+            auto object = std::make_unique<btCollisionObject>();
+            object->setCollisionShape(shape);
+            object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            object->setFriction(0.6f);
+            world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            statics.push_back(std::move(object));
+        };
+        addStatic(&floorShape, {0, -0.5f, 0});
+        for (int i = 0; i < kBoxes; ++i)
+            addStatic(&boxShape, BoxPosition(i));
+        for (int i = 0; i < kUnits; ++i) {
+            btVector3 inertia;
+            capsuleShape.calculateLocalInertia(1.0f, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &capsuleShape, inertia);
+            glm::vec3 p = UnitPosition(i) + glm::vec3(0, 1, 0);
+            info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+            info.m_friction = 0.6f;
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setAngularFactor(btVector3(0, 0, 0));
+            world.addRigidBody(body.get());
+            units.push_back(std::move(body));
+        }
+        for (int i = 0; i < 50; ++i)
+            Step();
+    }
+
+    ~BulletScene() {
+        for (auto& u : units)
+            world.removeRigidBody(u.get());
+        for (auto& s : statics)
+            world.removeCollisionObject(s.get());
+    }
+
+    void Step() {
+        for (int i = 0; i < kUnits; ++i) {
+            btVector3 v = units[i]->getLinearVelocity();
+            units[i]->setLinearVelocity(btVector3(WalkSpeed(step, i), v.y(), 0));
+            units[i]->activate();
+        }
+        world.stepSimulation(kStep, 0, kStep);
+        ++step;
+    }
+};
+
+// Collects every object a query shape touches, as a caller of Bullet would.
+struct Collect : btCollisionWorld::ContactResultCallback {
+    std::vector<const btCollisionObject*>* out;
+    const btCollisionObject* self;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        out->push_back(a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject());
+        return 0;
+    }
+};
+
+void BM_PhysicsStep_Ours(benchmark::State& state) {
+    OurScene scene;
+    for (auto _ : state)
+        scene.Step();
+}
+
+void BM_PhysicsStep_Bullet(benchmark::State& state) {
+    BulletScene scene;
+    for (auto _ : state)
+        scene.Step();
+}
+
+void BM_PhysicsOverlapBox1000_Ours(benchmark::State& state) {
+    OurScene scene;
+    const uint32_t mask = (1u << kEnemy) | (1u << kPlayer);
+    size_t found = 0;
+    for (auto _ : state) {
+        for (int q = 0; q < kQueries; ++q) {
+            std::vector<ColliderHandle> hits =
+                scene.world.OverlapBox(QueryCentre(q), kQueryHalf, glm::quat(1, 0, 0, 0), mask);
+            found += hits.size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+
+void BM_PhysicsOverlapBox1000_Bullet(benchmark::State& state) {
+    BulletScene scene;
+    btBoxShape shape(btVector3(kQueryHalf.x, kQueryHalf.y, kQueryHalf.z));
+    size_t found = 0;
+    for (auto _ : state) {
+        for (int q = 0; q < kQueries; ++q) {
+            glm::vec3 c = QueryCentre(q);
+            btCollisionObject query;
+            query.setCollisionShape(&shape);
+            query.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
+            std::vector<const btCollisionObject*> hits;
+            Collect cb;
+            cb.out = &hits;
+            cb.self = &query;
+            // Dynamic bodies only: the nearest Bullet has to a layer mask.
+            cb.m_collisionFilterMask = btBroadphaseProxy::DefaultFilter;
+            scene.world.contactTest(&query, cb);
+            found += hits.size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+
+BENCHMARK(BM_PhysicsStep_Ours)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsStep_Bullet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsOverlapBox1000_Ours)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsOverlapBox1000_Bullet)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
