@@ -40,8 +40,32 @@ uint64_t Fnv(std::string_view a, uint64_t basis) {
     return h;
 }
 
+// Word-at-a-time multiply-xorshift: it only has to catch damage, and fast, since every start
+// checks every cached clip.
 uint64_t Checksum(const void* data, size_t size) {
-    return Fnv(std::string_view(static_cast<const char*>(data), size), 0xcbf29ce484222325ull);
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    for (; i < size; ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+// Reads a whole file in one go.
+bool ReadAll(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(out.data(), size)) || size == 0;
 }
 
 std::string KeyText(std::string_view sourceText, std::string_view fileName) {
@@ -76,6 +100,8 @@ std::string AudioCache::PathFor(std::string_view sourceText, std::string_view fi
 }
 
 std::shared_ptr<AudioClip> AudioCache::Load(std::string_view sourceText, std::string_view fileName) const {
+    uint64_t keyA, keyB;
+    KeyHashes(sourceText, fileName, &keyA, &keyB);
     const std::string path = PathFor(sourceText, fileName);
     std::error_code ec;
     if (!fs::exists(path, ec)) return nullptr;
@@ -86,14 +112,11 @@ std::shared_ptr<AudioClip> AudioCache::Load(std::string_view sourceText, std::st
         fs::remove(path, removeError);
         return nullptr;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return reject("cannot be read");
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadAll(path, bytes)) return reject("cannot be read");
     Header h;
     if (bytes.size() < sizeof h) return reject("too short");
     std::memcpy(&h, bytes.data(), sizeof h);
-    uint64_t keyA, keyB;
-    KeyHashes(sourceText, fileName, &keyA, &keyB);
     if (std::memcmp(h.magic, kMagic, 4) != 0 || h.fileVersion != kFileVersion) return reject("wrong header");
     if (h.keyA != keyA || h.keyB != keyB) return reject("key mismatch");
     if (h.channels < 1 || h.channels > 2 || h.format > 1 || h.sampleRate < 1000 || h.sampleRate > 384000)
@@ -173,12 +196,11 @@ bool AudioCache::Store(std::string_view sourceText, std::string_view fileName, c
 
 std::shared_ptr<AudioClip> LoadSoundFile(const std::string& path, const AudioCache* cache,
                                          std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadAll(path, text)) {
         if (error) *error = path + ": cannot be read";
         return nullptr;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string fileName = BaseName(path);
     if (cache) {
         if (auto clip = cache->Load(text, fileName)) return clip;

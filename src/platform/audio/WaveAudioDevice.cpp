@@ -87,8 +87,18 @@ void WaveAudioDevice::Output(double seconds) {
             gains->second = {left, right};
 
             const int64_t clipFrames = clip.frameCount();
+            const int clipChannels = clip.channels();
+            const bool isInt = clip.format() == SampleFormat::Int16;
+            const int16_t* pcm = clip.int16Samples().data();
+            const float* flt = clip.floatSamples().data();
+            auto at = [&](int64_t frame, int ch) -> float {
+                if (frame >= clipFrames) return 0.0f;
+                const size_t k = static_cast<size_t>(frame * clipChannels + (clipChannels == 2 ? ch : 0));
+                return isInt ? pcm[k] * (1.0f / 32767.0f) : flt[k];
+            };
             const double step = static_cast<double>(clip.sampleRate()) / sampleRate_;
             const double start = voice.cursor * clip.sampleRate();
+            const float invFrames = 1.0f / static_cast<float>(frames);
             for (int64_t i = 0; i < frames; ++i) {
                 double p = start + static_cast<double>(i) * step;
                 if (p >= static_cast<double>(clipFrames)) {
@@ -99,13 +109,18 @@ void WaveAudioDevice::Output(double seconds) {
                 const float frac = static_cast<float>(p - static_cast<double>(index));
                 int64_t next = index + 1;
                 if (next >= clipFrames && voice.settings.loop) next = 0;
-                const float u = static_cast<float>(i) / static_cast<float>(frames);
+                const float u = static_cast<float>(i) * invFrames;
                 const float gl = fromL + (left - fromL) * u;
                 const float gr = fromR + (right - fromR) * u;
-                for (int ch = 0; ch < 2; ++ch) {
-                    const float a = clip.Sample(index, ch), b = clip.Sample(next, ch);
-                    mix_[static_cast<size_t>(i * 2 + ch)] += (a + (b - a) * frac) * (ch == 0 ? gl : gr);
+                const float l0 = at(index, 0), l1 = at(next, 0);
+                const float sl = l0 + (l1 - l0) * frac;
+                float sr = sl;
+                if (clipChannels == 2) {
+                    const float r0 = at(index, 1), r1 = at(next, 1);
+                    sr = r0 + (r1 - r0) * frac;
                 }
+                mix_[static_cast<size_t>(i * 2)] += sl * gl;
+                mix_[static_cast<size_t>(i * 2 + 1)] += sr * gr;
             }
         }
     }

@@ -201,6 +201,14 @@ TEST_F(AudioSourceTest, SceneFilesCreateSourcesWithClipsByName) {
     EXPECT_FLOAT_EQ(s->volume, 0.25f);
     EXPECT_TRUE(s->loop);
     EXPECT_FLOAT_EQ(s->minDistance, 4);
+    // Lists of clips, as sound libraries hold them, read by name too.
+    std::vector<AudioClipPtr> list;
+    JsonDocument listDoc;
+    ASSERT_TRUE(listDoc.Parse(R"(["blip", "fx/long"])", &error));
+    ASSERT_TRUE(FieldTraits<std::vector<AudioClipPtr>>::Read(list, listDoc.root(), ctx)) << ctx.error();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->name(), "blip");
+    EXPECT_EQ(list[1], source->clip);  // shared, not loaded twice
     // The rendered clip went to the engine's disk cache.
     EXPECT_FALSE(fs::is_empty(root_ / "data/audio-cache"));
 }
