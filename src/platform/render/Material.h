@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/TypeInfo.h"
 
 namespace kezo::platform {
 
@@ -66,4 +67,16 @@ class Material {
     std::vector<Slot> slots_;
 };
 
+}  // namespace kezo::platform
+
+KEZO_ENUM_NAMES(kezo::platform::BlendMode, {"Opaque", 0}, {"Transparent", 1}, {"Additive", 2})
+
+namespace kezo::platform {
+// Scene and template fields holding a material take a material asset name or, inline, a material
+// description object (the material file format, see RenderAssets.h).
+template <>
+struct FieldTraits<std::shared_ptr<Material>> {
+    static bool Read(std::shared_ptr<Material>& out, JsonRef v, LoadContext& ctx);
+    static void Remap(std::shared_ptr<Material>&, const RefRemap&) {}
+};
 }  // namespace kezo::platform

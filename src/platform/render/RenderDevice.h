@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/render/CameraMath.h"
 
 struct SDL_Window;
@@ -35,7 +36,13 @@ enum class RenderMode {
 
 // The phone's screen orientation; on the desktop a landscape value makes the drawable wider than
 // tall and a portrait value taller than wide.
-enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+enum class ScreenOrientation {
+    Portrait = 1,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    AutoRotation
+};
 
 // How the renderer is made. Defaults live here.
 struct RenderDeviceDef {
@@ -50,13 +57,13 @@ struct RenderDeviceDef {
 };
 
 enum class ClearMode {
-    Sky,         // colour from the scene's sky colour, and depth
+    Sky = 1,     // colour from the scene's sky colour, and depth
     SolidColor,  // colour from the view's background, and depth
     DepthOnly,   // keeps what earlier views drew
     Nothing,
 };
 
-enum class FogMode { Linear, Exponential, ExponentialSquared };
+enum class FogMode { Linear = 1, Exponential, ExponentialSquared };
 
 // Per-scene environment. Defaults live here.
 struct RenderSettings {
@@ -242,3 +249,10 @@ class RenderDevice {
 };
 
 }  // namespace kezo::platform
+
+// Names that scene and asset files use (numbers work too).
+KEZO_ENUM_NAMES(kezo::platform::ScreenOrientation, {"Portrait", 1}, {"PortraitUpsideDown", 2},
+                {"LandscapeLeft", 3}, {"Landscape", 3}, {"LandscapeRight", 4}, {"AutoRotation", 5})
+KEZO_ENUM_NAMES(kezo::platform::ClearMode, {"Skybox", 1}, {"Sky", 1}, {"SolidColor", 2}, {"Depth", 3},
+                {"DepthOnly", 3}, {"Nothing", 4})
+KEZO_ENUM_NAMES(kezo::platform::FogMode, {"Linear", 1}, {"Exponential", 2}, {"ExponentialSquared", 3})

@@ -26,19 +26,22 @@ std::shared_ptr<Texture> Texture::FromPixels(std::string name, int width, int he
     return t;
 }
 
-std::shared_ptr<Texture> Texture::Load(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        Log::Error("Texture '" + path + "': file not found");
+std::shared_ptr<Texture> Texture::Load(const std::string& path, std::string* error) {
+    auto fail = [error](const std::string& message) -> std::shared_ptr<Texture> {
+        if (error)
+            *error = message;
+        else
+            Log::Error(message);
         return nullptr;
-    }
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("Texture '" + path + "': file not found");
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {
         const char* reason = stbi_failure_reason();
-        Log::Error("Texture '" + path + "': cannot decode image (" + (reason ? reason : "unknown reason") +
-                   ")");
-        return nullptr;
+        return fail("Texture '" + path + "': cannot decode image (" + (reason ? reason : "unknown reason") +
+                    ")");
     }
     auto t = FromPixels(std::filesystem::path(path).stem().string(), w, h, data);
     stbi_image_free(data);

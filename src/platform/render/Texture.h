@@ -28,9 +28,9 @@ class Texture {
 
     // A texture holding a copy of `rgba` (width * height * 4 bytes, top row first).
     static std::shared_ptr<Texture> FromPixels(std::string name, int width, int height, const uint8_t* rgba);
-    // Loads a PNG (or any stb_image format) as RGBA. On failure logs an error naming the file and
-    // the reason, and returns nullptr.
-    static std::shared_ptr<Texture> Load(const std::string& path);
+    // Loads a PNG (or any stb_image format) as RGBA. On failure returns nullptr with a message
+    // naming the file and the reason in `error`, or logged as an error when `error` is null.
+    static std::shared_ptr<Texture> Load(const std::string& path, std::string* error = nullptr);
     // Built-in textures, made on first use and shared: a 1x1 white pixel; an 8x8 grey checker;
     // a soft round shadow blob (black, alpha falling off from the centre).
     static const std::shared_ptr<Texture>& White();

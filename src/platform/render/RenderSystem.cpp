@@ -1,0 +1,164 @@
+#include "platform/render/RenderSystem.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace kezo::platform {
+namespace {
+
+const std::vector<FieldInfo>& SettingsFields() {
+    static const std::vector<FieldInfo> fields = [] {
+        RecordBuilder<RenderSettings> r;
+        r.Field("ambientLight", &RenderSettings::ambientLight)
+            .Field("skyColor", &RenderSettings::skyColor)
+            .Field("fog", &RenderSettings::fog)
+            .Field("fogMode", &RenderSettings::fogMode)
+            .Field("fogColor", &RenderSettings::fogColor)
+            .Field("fogStart", &RenderSettings::fogStart)
+            .Field("fogEnd", &RenderSettings::fogEnd)
+            .Field("fogDensity", &RenderSettings::fogDensity);
+        return r.fields();
+    }();
+    return fields;
+}
+
+const bool kSceneSettingsRegistered = [] {
+    RegisterSceneSettings("render", [](JsonRef v, LoadContext& ctx) {
+        if (!v.isObject()) return ctx.Fail(std::string("expected an object, found ") + v.typeName());
+        // Read into a fresh record so that a broken member leaves the defaults, not half of it.
+        RenderSettings s;
+        if (!ReadFields(&s, SettingsFields(), v, ctx)) return false;
+        ActiveRenderSettings() = s;
+        return true;
+    });
+    return true;
+}();
+
+const RenderDeviceDef& NullScreenDef() {
+    static const RenderDeviceDef def;
+    return def;
+}
+
+}  // namespace
+
+RenderSettings& ActiveRenderSettings() {
+    static RenderSettings settings;
+    return settings;
+}
+
+RenderSystem::RenderSystem(std::unique_ptr<RenderDevice> device) : device_(std::move(device)) {
+    if (!device_) device_ = RenderDevice::Create(NullScreenDef());
+    cameras_.reserve(8);
+}
+
+RenderSystem::~RenderSystem() = default;
+
+RenderSystem* RenderSystem::Install(Engine& engine, const RenderDeviceDef& def) {
+    std::unique_ptr<RenderDevice> device = RenderDevice::Create(def);
+    if (!device) {
+        Log::Warning("Renderer: carrying on without pictures (null renderer)");
+        RenderDeviceDef fallback;
+        fallback.width = def.width;
+        fallback.height = def.height;
+        device = RenderDevice::Create(fallback);
+    }
+    if (RenderSystem* existing = engine.GetSystem<RenderSystem>()) {
+        existing->ReplaceDevice(std::move(device));
+        return existing;
+    }
+    return engine.AddSystem(std::make_unique<RenderSystem>(std::move(device)));
+}
+
+RenderSystem* RenderSystem::Get() {
+    Engine* engine = Engine::Current();
+    if (!engine) return nullptr;
+    if (RenderSystem* rs = engine->GetSystem<RenderSystem>()) return rs;
+    return engine->AddSystem(std::make_unique<RenderSystem>(RenderDevice::Create(NullScreenDef())));
+}
+
+RenderSystem* RenderSystem::Find() {
+    Engine* engine = Engine::Current();
+    return engine ? engine->GetSystem<RenderSystem>() : nullptr;
+}
+
+void RenderSystem::ReplaceDevice(std::unique_ptr<RenderDevice> device) {
+    if (device) device_ = std::move(device);
+}
+
+void RenderSystem::OnSceneUnloading() {
+    ActiveRenderSettings() = RenderSettings{};
+}
+
+void RenderSystem::Render() {
+    RenderDevice& d = *device_;
+    const auto& renderers = Renderer::enabledRenderers();
+    for (Renderer* r : renderers)
+        r->SetVisibleForFrame(false);
+
+    cameras_.clear();
+    for (Camera* c : Camera::allCameras())
+        if (c->isActiveAndEnabled()) cameras_.push_back(c);
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+
+    ViewSetup setup;
+    setup.settings = ActiveRenderSettings();
+    if (Light* sun = Light::sun()) {
+        setup.light.enabled = true;
+        setup.light.direction = sun->transform()->forward();
+        setup.light.color = sun->color;
+        setup.light.intensity = sun->intensity;
+    } else {
+        setup.light.enabled = false;
+    }
+
+    d.BeginFrame();
+    for (Camera* cam : cameras_) {
+        setup.camera = d.MakeView(cam->params());
+        setup.clear = cam->clearFlags;
+        setup.background = cam->backgroundColor;
+        d.BeginView(setup);
+        for (Renderer* r : renderers) {
+            if (!cam->cullingMask.Contains(r->gameObject()->layer())) continue;
+            if (r->Submit(d)) r->SetVisibleForFrame(true);
+        }
+        d.EndView();
+    }
+    d.EndFrame();
+}
+
+int Screen::width() {
+    RenderSystem* rs = RenderSystem::Get();
+    return rs ? rs->device().width() : NullScreenDef().width;
+}
+
+int Screen::height() {
+    RenderSystem* rs = RenderSystem::Get();
+    return rs ? rs->device().height() : NullScreenDef().height;
+}
+
+ScreenOrientation Screen::orientation() {
+    RenderSystem* rs = RenderSystem::Get();
+    return rs ? rs->device().orientation() : ScreenOrientation::LandscapeLeft;
+}
+
+void Screen::SetOrientation(ScreenOrientation orientation) {
+    if (RenderSystem* rs = RenderSystem::Get()) rs->device().SetOrientation(orientation);
+}
+
+bool Screen::fullScreen() {
+    RenderSystem* rs = RenderSystem::Get();
+    return rs && rs->device().fullscreen();
+}
+
+void Screen::SetFullScreen(bool fullScreen) {
+    if (RenderSystem* rs = RenderSystem::Get()) rs->device().SetFullscreen(fullScreen);
+}
+
+}  // namespace kezo::platform
