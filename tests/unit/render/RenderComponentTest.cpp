@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -232,6 +234,60 @@ TEST_F(RenderScene, DisabledRenderersAreNotDrawn) {
     engine->engine->Step();
     EXPECT_EQ(rs->device().stats().drawsSubmitted, drawn - 1);
     EXPECT_FALSE(crate->isVisible());
+}
+
+// A floor, a few primitives with blob shadows and linear fog. The picture is also left in the
+// temp directory (kezo_render_showcase.png) for a person to look at.
+TEST_F(RenderScene, ShowcaseHasBlobShadowsAndFog) {
+    if (!Offscreen()) GTEST_SKIP() << "no offscreen OpenGL 3.3 context can be made on this machine";
+    assets.Write(
+        "materials/Blob.json",
+        R"({"color": [0, 0, 0, 0.65], "texture": "builtin:blob", "blend": "Transparent", "lit": false})");
+    assets.Write("materials/Floor.json",
+                 R"({"color": "#8fa882", "texture": "builtin:checker", "scale": [12, 12]})");
+    assets.Write("scenes/Showcase.json", R"({
+        "render": {"skyColor": "#9db8d6", "ambientLight": [0.35, 0.37, 0.42], "fog": true,
+                   "fogColor": "#9db8d6", "fogStart": 6, "fogEnd": 40},
+        "objects": [
+          {"name": "Main Camera", "tag": "MainCamera", "position": [0, 3, 9], "rotation": [15, 180, 0],
+           "components": [{"type": "Camera"}]},
+          {"name": "Sun", "rotation": [50, 150, 0], "components": [{"type": "Light", "intensity": 0.9}]},
+          {"name": "Floor", "scale": [4, 1, 4],
+           "components": [{"type": "MeshRenderer", "mesh": "Plane", "materials": ["Floor"]}]},
+          {"name": "Crate", "position": [0, 0.5, 0], "rotation": [0, 30, 0],
+           "components": [{"type": "MeshRenderer", "mesh": "Box", "materials": [{"color": "#d03a2f"}]}]},
+          {"name": "Ball", "position": [-2.5, 1.6, 1], "scale": [1.2, 1.2, 1.2],
+           "components": [{"type": "MeshRenderer", "mesh": "Sphere", "materials": [{"color": "#3a6fd0"}]}]},
+          {"name": "Pill", "position": [2.6, 1, -1],
+           "components": [{"type": "MeshRenderer", "mesh": "Capsule", "materials": [{"color": "#e0c040"}]}]},
+          {"name": "Far Pillar", "position": [-1, 1.5, -22], "scale": [1, 1.5, 1],
+           "components": [{"type": "MeshRenderer", "mesh": "Cylinder", "materials": [{"color": "#d03a2f"}]}]},
+          {"name": "Crate Shadow", "position": [0, 0.01, 0], "rotation": [90, 0, 0], "scale": [1.8, 1.8, 1],
+           "components": [{"type": "MeshRenderer", "mesh": "Quad", "materials": ["Blob"]}]},
+          {"name": "Ball Shadow", "position": [-2.5, 0.01, 1], "rotation": [90, 0, 0], "scale": [1.6, 1.6, 1],
+           "components": [{"type": "MeshRenderer", "mesh": "Quad", "materials": ["Blob"]}]},
+          {"name": "Pill Shadow", "position": [2.6, 0.01, -1], "rotation": [90, 0, 0], "scale": [1.5, 1.5, 1],
+           "components": [{"type": "MeshRenderer", "mesh": "Quad", "materials": ["Blob"]}]}
+        ]})");
+    Load("Showcase");
+    engine->engine->Step();
+    std::string path = (std::filesystem::temp_directory_path() / "kezo_render_showcase.png").string();
+    ASSERT_TRUE(RenderSystem::Find()->Screenshot(path));
+
+    auto brightness = [](Rgb c) { return c.r + c.g + c.b; };
+    // The ball floats, so the floor under it is open to see: shadowed at the centre, not beside it.
+    Rgb shadowed = PixelAt({-2.5f, 0, 1});
+    Rgb open = PixelAt({-4.2f, 0, 1});
+    EXPECT_LT(brightness(shadowed), brightness(open) * 3 / 4) << "the blob darkens the floor";
+    // Far floor and the far pillar sink into the fog colour; the near crate keeps its own.
+    Rgb fogged = PixelAt({-1, 1.5f, -22});
+    Rgb crate = PixelAt({0, 0.5f, 0.4f});
+    const Rgb fog{0x9d, 0xb8, 0xd6};
+    auto distance = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    EXPECT_LT(distance(fogged, fog), distance(crate, fog) / 3);
+    EXPECT_GT(crate.r, crate.b + 60) << "the crate stays red";
 }
 
 TEST(RenderAssetFiles, BrokenAssetsNameTheFileAndMember) {
