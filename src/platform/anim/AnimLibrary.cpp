@@ -649,7 +649,7 @@ std::shared_ptr<const AnimatorController> AnimLibrary::LoadController(std::strin
         for (const std::string& sname : states.keys()) {
             const std::string at = Join("states", sname);
             JsonRef s = r.Object(states.find(sname), at);
-            r.OnlyMembers(s, at, {"clip", "speed", "transitions", "behaviours"});
+            r.OnlyMembers(s, at, {"clip", "speed", "transitions", "behaviours", "resetTriggers"});
             AnimState state;
             state.name = sname;
             const std::string clipName = r.AssetName(r.Require(s, "clip", at), Join(at, "clip"));
@@ -669,6 +669,21 @@ std::shared_ptr<const AnimatorController> AnimLibrary::LoadController(std::strin
                 }
             }
             c->AddState(std::move(state));
+        }
+        for (const std::string& sname : states.keys()) {
+            JsonRef resets = states.find(sname).find("resetTriggers");
+            if (!resets.valid()) continue;
+            const std::string at = Join(Join("states", sname), "resetTriggers");
+            r.Array(resets, at);
+            AnimState& state = c->state(c->FindState(sname));
+            for (size_t i = 0; i < resets.size(); ++i) {
+                const std::string name = r.String(resets[i], Index(at, i));
+                const int p = c->FindParameter(name);
+                if (p < 0 || c->parameter(p).type != AnimParamType::Trigger) {
+                    r.Fail(Index(at, i), "no trigger parameter '" + name + "'");
+                }
+                state.resetTriggers.push_back(p);
+            }
         }
         // Transitions second, so that they may name states further down the file.
         for (const std::string& sname : states.keys()) {

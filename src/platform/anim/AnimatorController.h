@@ -68,6 +68,9 @@ struct AnimState {
     float speed = 1;
     std::vector<AnimTransition> transitions;
     std::vector<StateBehaviourDesc> behaviours;
+    // Triggers cleared when the state is entered: a sequence that starts over (a new knock-down)
+    // must not find the later steps of an interrupted one still set.
+    std::vector<int> resetTriggers;
 };
 
 class AnimatorController {

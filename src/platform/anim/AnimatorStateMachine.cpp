@@ -191,6 +191,8 @@ const AnimTransition* AnimatorStateMachine::FindExitCrossing(double t0, double t
 
 void AnimatorStateMachine::Enter(int state, double time) {
     current_ = Playback{state, time, true};
+    for (int trigger : controller_->state(state).resetTriggers)
+        values_[static_cast<size_t>(trigger)] = 0;
     pending_.push_back({AnimNotification::Kind::StateEnter, state, nullptr});
 }
 
