@@ -1,0 +1,51 @@
+#pragma once
+// The SDL side of input (engine use, through InputSystem): keyboard, mouse, touch and the first
+// game controller, turned into input events; window close and quit requests. The game controller
+// is opened when it is plugged in (or at start) and given up when it is pulled out, releasing its
+// buttons and centring its axes; the next connected controller then takes over.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/input/InputScript.h"
+
+struct _SDL_GameController;
+
+namespace kezo::platform {
+
+class RenderDevice;
+
+class InputDevices {
+  public:
+    // Starts SDL's event and game-controller subsystems. `deadZone` is the share of the stick's
+    // travel around the centre that reads as 0.
+    explicit InputDevices(float deadZone);
+    ~InputDevices();
+    InputDevices(const InputDevices&) = delete;
+    InputDevices& operator=(const InputDevices&) = delete;
+
+    // Takes every pending SDL event and appends its input events to `out` in order (frame 0: the
+    // caller stamps them). Window positions are converted with `screen` (nullptr: a 1280x720
+    // screen of window points). Sets `quit` when the window was closed or the process asked to quit.
+    void Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit);
+    // True while a game controller is open.
+    bool joypadConnected() const { return controller_ != nullptr; }
+
+  private:
+    void OpenFirstController();
+    void CloseController(std::vector<InputEvent>& out);
+    void ReadAxes(std::vector<InputEvent>& out);
+    int FingerId(int64_t sdlFinger, bool begin);
+
+    float deadZone_;
+    bool started_ = false;
+    bool controllers_ = false;
+    _SDL_GameController* controller_ = nullptr;
+    int32_t controllerInstance_ = -1;
+    uint32_t buttonsHeld_ = 0;  // joypad buttons reported down
+    uint32_t dpad_ = 0;         // bits: up, down, left, right
+    float axes_[kJoypadAxisCount] = {0, 0};
+    std::map<int64_t, int> fingers_;  // SDL finger -> our finger id
+};
+
+}  // namespace kezo::platform
