@@ -2,6 +2,7 @@
 
 #include "data/DamageObject.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/Physics.h"
 
 namespace KEZO {
 
@@ -24,6 +25,13 @@ HitBox MakeHitBox(const kp::Vec3& position, DIRECTION direction, const DamageObj
                  kp::Vec3(attack.collDistance * FacingFactor(direction), 0, 0);
     box.halfExtents = kp::Vec3(attack.CollSize / 2, attack.CollSize / 2, hitZRange / 2);
     return box;
+}
+
+std::vector<kp::Collider*> QueryHitBox(const kp::Vec3& position, DIRECTION direction,
+                                       const DamageObject& attack, float hitZRange, kp::LayerMask hitLayers) {
+    const HitBox box = MakeHitBox(position, direction, attack, hitZRange);
+    return kp::Physics::OverlapBox(box.center, box.halfExtents, kp::IdentityQuat(), hitLayers,
+                                   kp::QueryTriggers::Collide);
 }
 
 }  // namespace KEZO

@@ -2,12 +2,16 @@
 // World-axis facing and the attack hit box, shared by every attack, jump kick and lift test.
 // A facing d (DIRECTION Left = 1, Right = -1) is a signed factor along X: the point s units in
 // front of a unit at p is p + (s * d, 0, 0). Distances are world units.
+#include <vector>
+
 #include "data/CombatTypes.h"
 #include "platform/core/Math.h"
+#include "platform/core/TypeInfo.h"
 
 namespace kezo::platform {
 class GameObject;
-}
+class Collider;
+}  // namespace kezo::platform
 
 namespace KEZO {
 
@@ -37,5 +41,12 @@ struct HitBox {
 // (CollSize / 2, CollSize / 2, hitZRange / 2).
 HitBox MakeHitBox(const kezo::platform::Vec3& position, DIRECTION direction, const DamageObject& attack,
                   float hitZRange);
+
+// The hit test of every attack, jump kick and lift: the colliders on `hitLayers` (trigger
+// volumes included) overlapping the MakeHitBox box, in the physics engine's stable order. It
+// sees transforms as of the last physics step; the pointers are valid for this frame only.
+std::vector<kezo::platform::Collider*> QueryHitBox(const kezo::platform::Vec3& position, DIRECTION direction,
+                                                   const DamageObject& attack, float hitZRange,
+                                                   kezo::platform::LayerMask hitLayers);
 
 }  // namespace KEZO

@@ -13,6 +13,8 @@
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 
 using namespace KEZO;
 namespace kp = kezo::platform;
@@ -122,6 +124,47 @@ TEST(DataCombat, HitBoxFollowsFacing) {
         EXPECT_NEAR(box.center.z, c.center.z, 1e-5f);
         EXPECT_EQ(box.halfExtents, kp::Vec3(0.75f, 0.75f, 1.0f));
     }
+}
+
+TEST(DataCombat, HitBoxQueryFindsCollidersInFrontOnTheHitLayers) {
+    kezo::testing::TestEngine engine{"", false};
+    auto place = [](const char* name, kp::Vec3 position, int layer) {
+        kp::GameObject* g = kp::GameObject::Create(name);
+        g->SetLayer(layer);
+        g->transform()->SetPosition(position);
+        g->AddComponent<kp::BoxCollider>()->size = kp::Vec3(0.5f);
+        return g;
+    };
+    kp::GameObject* front = place("Front", {1, 1, 0}, kp::Layers::Enemy);
+    kp::GameObject* behind = place("Behind", {-1, 1, 0}, kp::Layers::Enemy);
+    kp::GameObject* crate = place("Crate", {1.2f, 1, 0.5f}, kp::Layers::DestroyableObject);
+    place("Deep", {1, 1, 2}, kp::Layers::Enemy);  // outside the depth band
+    place("High", {1, 3, 0}, kp::Layers::Enemy);  // above the box
+    kp::Physics::SyncTransforms();
+
+    DamageObject attack;
+    attack.CollSize = 1;
+    attack.collDistance = 1;
+    attack.collHeight = 1;
+    const kp::LayerMask enemies = kp::Layers::GetMask({LayerName::Enemy});
+    const kp::LayerMask both = kp::Layers::GetMask({LayerName::Enemy, LayerName::DestroyableObject});
+    auto objects = [](const std::vector<kp::Collider*>& found) {
+        std::vector<kp::GameObject*> out;
+        for (kp::Collider* c : found)
+            out.push_back(c->gameObject());
+        return out;
+    };
+    const kp::Vec3 attacker(0, 0, 0);
+    EXPECT_EQ(objects(QueryHitBox(attacker, DIRECTION::Left, attack, 2.0f, enemies)),
+              std::vector<kp::GameObject*>{front});
+    EXPECT_EQ(objects(QueryHitBox(attacker, DIRECTION::Right, attack, 2.0f, enemies)),
+              std::vector<kp::GameObject*>{behind});
+    EXPECT_EQ(objects(QueryHitBox(attacker, DIRECTION::Left, attack, 2.0f, both)),
+              (std::vector<kp::GameObject*>{front, crate}));
+    // A zero-size attack still touches what contains its centre, nothing else.
+    EXPECT_EQ(objects(QueryHitBox(attacker + kp::Vec3(1, 1, 0), DIRECTION::Left, DamageObject(1, nullptr),
+                                  0.0f, both)),
+              std::vector<kp::GameObject*>{front});
 }
 
 class DataTestReceiver : public kp::Component, public IDamagable {
