@@ -50,6 +50,9 @@ enum BodyConstraints : uint32_t {
     kFreezeRotation = kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ,
     kFreezeAll = kFreezePosition | kFreezeRotation,
 };
+constexpr BodyConstraints operator|(BodyConstraints a, BodyConstraints b) {
+    return static_cast<BodyConstraints>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
 
 // Creation parameters of a body. The pose is that of the owning object's origin, not the
 // centre of mass.
@@ -95,7 +98,7 @@ struct WorldBounds {
 };
 
 // The closest hit of a ray.
-struct RaycastHit {
+struct RayHit {
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};
     float distance = 0.0f;  // from the ray origin, world units

@@ -986,6 +986,37 @@ BodyHandle PhysicsWorld::GetBody(ColliderHandle collider) const {
     return {c->body, impl_->bodies[c->body].generation};
 }
 
+void PhysicsWorld::AttachCollider(ColliderHandle collider, BodyHandle body, const glm::vec3& position,
+                                  const glm::quat& rotation) {
+    Impl& m = *impl_;
+    Impl::Collider* c = m.Get(collider);
+    if (!c) return;
+    uint32_t target = m.Get(body) ? body.index : kNone;
+    if (c->body == target) {
+        SetColliderPose(collider, position, rotation);
+        return;
+    }
+    if (c->body == kNone && c->objectInWorld) m.WakeAround(*c);
+    m.RemoveObject(*c);
+    uint32_t previous = c->body;
+    c->body = target;
+    c->def.position = position;
+    c->def.rotation = Normalised(rotation);
+    if (previous != kNone) {
+        // The old body must stop using the shape before Rebuild replaces it.
+        std::erase(m.bodies[previous].colliders, collider.index);
+        m.RebuildBody(previous);
+    }
+    if (target != kNone) {
+        std::vector<uint32_t>& list = m.bodies[target].colliders;
+        uint64_t serial = c->serial;
+        auto at = std::find_if(list.begin(), list.end(),
+                               [&](uint32_t other) { return m.colliders[other].serial > serial; });
+        list.insert(at, collider.index);
+    }
+    m.Rebuild(collider.index);
+}
+
 bool PhysicsWorld::IsEnabled(ColliderHandle collider) const {
     const Impl::Collider* c = impl_->Get(collider);
     return c && c->def.enabled;
@@ -1123,9 +1154,8 @@ bool PhysicsWorld::CheckCapsule(const glm::vec3& p0, const glm::vec3& p1, float 
     return !impl_->Overlap(*q.shape, q.pose, mask, includeTriggers, true).empty();
 }
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
-                                                float maxDistance, uint32_t mask,
-                                                bool includeTriggers) const {
+std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                            float maxDistance, uint32_t mask, bool includeTriggers) const {
     float len = glm::length(direction);
     if (!(len > 1.0e-9f) || !std::isfinite(len) || !(maxDistance > 0.0f)) return std::nullopt;
     glm::vec3 dir = direction / len;
@@ -1171,7 +1201,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
     btVector3 to = ToBt(origin + dir * distance);
     impl_->world.rayTest(from, to, cb);
     if (cb.best == kNone) return std::nullopt;
-    RaycastHit hit;
+    RayHit hit;
     hit.distance = cb.bestFraction * distance;
     hit.point = origin + dir * hit.distance;
     btVector3 n = cb.normal;

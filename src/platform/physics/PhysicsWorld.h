@@ -103,6 +103,10 @@ class PhysicsWorld {
     void SetDef(ColliderHandle collider, const ColliderDef& def);
     // The body the collider rides on, or a null handle.
     BodyHandle GetBody(ColliderHandle collider) const;
+    // Moves the collider onto `body` (or makes it static when null) with the given owner pose
+    // (relative to the body, or world when static); it keeps its handle and creation order.
+    void AttachCollider(ColliderHandle collider, BodyHandle body, const glm::vec3& position,
+                        const glm::quat& rotation);
 
     bool IsEnabled(ColliderHandle collider) const;
     // A disabled collider takes part in nothing; its trigger contacts end without an exit event.
@@ -143,8 +147,8 @@ class PhysicsWorld {
                       bool includeTriggers = false) const;
     // Closest collider on `mask` layers along the ray within `maxDistance`; a ray that starts
     // inside a collider does not hit it. Equal distances go to the earlier-created collider.
-    std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                      uint32_t mask = kAllLayers, bool includeTriggers = false) const;
+    std::optional<RayHit> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                  uint32_t mask = kAllLayers, bool includeTriggers = false) const;
 
     // Number of live bodies and colliders.
     int BodyCount() const;
