@@ -7,15 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestSupport.h"
 #include "platform/anim/AnimLibrary.h"
+#include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/AnimatorStateMachine.h"
 #include "platform/anim/Clip.h"
 #include "platform/anim/HumanoidModel.h"
 #include "platform/anim/Skeleton.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Transform.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderAssets.h"
 #include "platform/render/RenderDevice.h"
 #include "unit/anim/AnimFixture.h"
@@ -429,6 +434,41 @@ TEST(AnimHumanoid, ContactSheetSilhouettes) {
             std::printf("%2zu %s @ %.2f\n", c, cells[c].clip, cells[c].time);
         }
     }
+}
+
+}  // namespace
+}  // namespace kezo::platform::test
+
+namespace kezo::platform::test {
+namespace {
+
+TEST(AnimHumanoid, BuiltModelIsAnimatedThroughItsBones) {
+    Log::SetEcho(false);
+    kezo::testing::TestEngine engine("", false);
+    auto skeleton = EngineAnimLibrary().LoadSkeleton("humanoid");
+    ASSERT_TRUE(skeleton);
+    HumanoidLook tall;
+    tall.height = 1.1f;
+    tall.cap = true;
+    GameObject* model = BuildHumanoidModel(*skeleton, tall, "Model", nullptr);
+    ASSERT_TRUE(model->GetComponent<SkinnedMeshRenderer>());
+    Animator* animator = model->AddComponent<Animator>();
+    std::string error;
+    animator->controller = EngineAnimLibrary().LoadController("fighter", &error);
+    ASSERT_TRUE(animator->controller) << error;
+    engine->RunFrames(2);
+    for (const Bone& b : skeleton->bones())
+        EXPECT_TRUE(animator->BoneTransform(b.name)) << b.name;
+    Transform* pelvis = animator->BoneTransform("pelvis");
+    EXPECT_NEAR(pelvis->localPosition().y, 0.95f * 1.1f, 0.08f);  // standing, scaled by the look
+    animator->SetTrigger("KnockDown_Up");
+    engine->RunFor(0.3f);
+    animator->SetTrigger("KnockDown_Down");
+    engine->RunFor(0.3f);
+    animator->SetTrigger("KnockDown_End");
+    engine->RunFor(0.6f);
+    // Lying: the pelvis dropped by the clip's offset, scaled with the taller legs.
+    EXPECT_LT(pelvis->localPosition().y, 0.25f);
 }
 
 }  // namespace
