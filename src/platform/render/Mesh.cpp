@@ -8,8 +8,8 @@
 namespace kezo::platform {
 namespace {
 
-constexpr int kSegments = 24;  // around the Y axis
-constexpr int kRings = 16;     // pole to pole; even, so a capsule splits at the equator
+constexpr int kSegments = 20;  // around the Y axis
+constexpr int kRings = 12;     // pole to pole; even, so a capsule splits at the equator
 
 void AddBoxFace(MeshData& d, Vec3 n, Vec3 u, Vec3 v) {
     Vec3 c = n * 0.5f;

@@ -40,6 +40,8 @@ std::vector<uint32_t>& LiveSerials() {
     return *live;
 }
 
+// Lighting and the fog depth are per vertex: the software rasteriser is bound by fragment work,
+// and on these low-poly shapes under one directional light the difference does not show.
 const char* kVertex3D = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -48,47 +50,48 @@ uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec4 uUvTransform;
-out vec3 vWorldPos;
-out vec3 vNormal;
+uniform vec2 uLighting;  // lit, two-sided
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uCameraForward;
 out vec2 vUv;
+out vec3 vLight;
+out float vDepth;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorldPos = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
     vec2 uv = aUv * uUvTransform.xy + uUvTransform.zw;
     // Images are stored top row first; texture coordinates count from the bottom.
     vUv = vec2(uv.x, 1.0 - uv.y);
+    vLight = vec3(1.0);
+    if (uLighting.x > 0.5) {
+        float d = dot(normalize(uNormalMatrix * aNormal), uToLight);
+        vLight = uAmbient + uLightColor * (uLighting.y > 0.5 ? abs(d) : max(d, 0.0));
+    }
+    // Fog goes by depth along the view direction, which interpolates exactly across a triangle.
+    vDepth = dot(world.xyz - uCameraPos, uCameraForward);
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* kFragment3D = R"(#version 330 core
-in vec3 vWorldPos;
-in vec3 vNormal;
 in vec2 vUv;
+in vec3 vLight;
+in float vDepth;
 uniform sampler2D uMainTex;
 uniform vec4 uColor;
-uniform float uLit;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
-uniform vec4 uFogParams;  // mode (0 none, 1 linear, 2 exp, 3 exp2), start, end, density
+uniform vec4 uFogParams;  // mode (0 none, 1 linear, 2 exp, 3 exp2); linear: scale, offset; density
 out vec4 fragColor;
 void main() {
     vec4 albedo = texture(uMainTex, vUv) * uColor;
-    vec3 rgb = albedo.rgb;
-    if (uLit > 0.5) {
-        vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-        rgb *= uAmbient + uLightColor * max(dot(n, uToLight), 0.0);
-    }
+    vec3 rgb = albedo.rgb * vLight;
     if (uFogParams.x > 0.5) {
-        float d = length(vWorldPos - uCameraPos);
         float f;
-        if (uFogParams.x < 1.5) f = (uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4);
-        else if (uFogParams.x < 2.5) f = exp(-uFogParams.w * d);
-        else f = exp(-(uFogParams.w * d) * (uFogParams.w * d));
+        if (uFogParams.x < 1.5) f = vDepth * uFogParams.y + uFogParams.z;
+        else if (uFogParams.x < 2.5) f = exp(-uFogParams.w * vDepth);
+        else f = exp(-(uFogParams.w * vDepth) * (uFogParams.w * vDepth));
         rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
     }
     fragColor = vec4(rgb, albedo.a);
@@ -233,8 +236,8 @@ class GlDevice final : public RenderDevice {
         int subMesh;
     };
     struct Uniforms3D {
-        GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lit, toLight, lightColor, ambient,
-            cameraPos, fogColor, fogParams;
+        GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lighting, toLight, lightColor,
+            ambient, cameraPos, cameraForward, fogColor, fogParams;
     };
 
     bool Fail(const std::string& why);
@@ -271,6 +274,7 @@ class GlDevice final : public RenderDevice {
     int cullState_ = -1;
     int frontFaceState_ = -1;
     BlendMode blendState_ = BlendMode::Opaque;
+    const Material* lastMaterial_ = nullptr;  // whose uniforms are set
 
     GlCanvas canvas_;
 };
@@ -354,9 +358,10 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
     if (!program2D_) return Fail(error);
     auto loc = [this](const char* name) { return glGetUniformLocation(program3D_, name); };
-    u3_ = {loc("uViewProj"),  loc("uModel"),    loc("uNormalMatrix"), loc("uUvTransform"), loc("uMainTex"),
-           loc("uColor"),     loc("uLit"),      loc("uToLight"),      loc("uLightColor"),  loc("uAmbient"),
-           loc("uCameraPos"), loc("uFogColor"), loc("uFogParams")};
+    u3_ = {loc("uViewProj"),   loc("uModel"),    loc("uNormalMatrix"), loc("uUvTransform"),
+           loc("uMainTex"),    loc("uColor"),    loc("uLighting"),     loc("uToLight"),
+           loc("uLightColor"), loc("uAmbient"),  loc("uCameraPos"),    loc("uCameraForward"),
+           loc("uFogColor"),   loc("uFogParams")};
     uScreenSize_ = glGetUniformLocation(program2D_, "uScreenSize");
     uTex2D_ = glGetUniformLocation(program2D_, "uTex");
     glUseProgram(program3D_);
@@ -605,7 +610,9 @@ void GlDevice::OnEndView() {
     glUseProgram(program3D_);
     glUniformMatrix4fv(u3_.viewProj, 1, GL_FALSE, glm::value_ptr(view_.camera.viewProjection()));
     Vec3 cam = view_.camera.position();
+    Vec3 fwd = view_.camera.forward();
     glUniform3f(u3_.cameraPos, cam.x, cam.y, cam.z);
+    glUniform3f(u3_.cameraForward, fwd.x, fwd.y, fwd.z);
     const DirectionalLight& light = view_.light;
     Vec3 toLight = glm::length(light.direction) > 1e-6f ? -glm::normalize(light.direction) : Vec3(0, 1, 0);
     float li = light.enabled ? light.intensity : 0.0f;
@@ -617,7 +624,9 @@ void GlDevice::OnEndView() {
                     : env.fogMode == FogMode::Linear      ? 1.0f
                     : env.fogMode == FogMode::Exponential ? 2.0f
                                                           : 3.0f;
-    glUniform4f(u3_.fogParams, fogMode, env.fogStart, env.fogEnd, env.fogDensity);
+    // Linear fog as depth * scale + offset: 1 at fogStart, 0 at fogEnd.
+    float span = std::max(env.fogEnd - env.fogStart, 1e-4f);
+    glUniform4f(u3_.fogParams, fogMode, -1.0f / span, env.fogEnd / span, env.fogDensity);
     glUniform3f(u3_.fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
 
     glActiveTexture(GL_TEXTURE0);
@@ -625,6 +634,7 @@ void GlDevice::OnEndView() {
     glDepthFunc(GL_LEQUAL);
     boundVao_ = 0;
     boundTexture_ = 0;
+    lastMaterial_ = nullptr;
     cullState_ = -1;
     frontFaceState_ = -1;
 
@@ -707,10 +717,13 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
         glm::mat3 normalMatrix = std::fabs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
         glUniformMatrix4fv(u3_.model, 1, GL_FALSE, glm::value_ptr(item.model));
         glUniformMatrix3fv(u3_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        Vec4 st = m.mainTextureTransform();
-        glUniform4f(u3_.uvTransform, st.x, st.y, st.z, st.w);
-        glUniform4f(u3_.color, m.color.r, m.color.g, m.color.b, m.color.a);
-        glUniform1f(u3_.lit, m.lit ? 1.0f : 0.0f);
+        if (&m != lastMaterial_) {
+            Vec4 st = m.mainTextureTransform();
+            glUniform4f(u3_.uvTransform, st.x, st.y, st.z, st.w);
+            glUniform4f(u3_.color, m.color.r, m.color.g, m.color.b, m.color.a);
+            glUniform2f(u3_.lighting, m.lit ? 1.0f : 0.0f, m.doubleSided ? 1.0f : 0.0f);
+            lastMaterial_ = &m;
+        }
 
         const MeshData& d = item.mesh->data();
         int first = item.subMesh >= 0 ? std::min(item.subMesh, item.mesh->subMeshCount() - 1) : 0;

@@ -84,7 +84,8 @@ const std::shared_ptr<Texture>& Texture::BlobShadow() {
             for (int x = 0; x < n; ++x) {
                 float dx = (x + 0.5f) / n * 2.0f - 1.0f, dy = (y + 0.5f) / n * 2.0f - 1.0f;
                 float r = std::sqrt(dx * dx + dy * dy);
-                float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+                // A dense core that fades out over the outer half reads as contact shadow.
+                float a = std::clamp((1.0f - r) * 1.8f, 0.0f, 1.0f);
                 px[(y * n + x) * 4 + 3] =
                     static_cast<uint8_t>(std::lround(255.0f * a * a * (3.0f - 2.0f * a)));
             }
