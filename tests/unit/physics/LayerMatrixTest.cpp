@@ -9,7 +9,12 @@ namespace {
 
 const std::string kAsset = std::string(KEZO_SOURCE_DIR) + "/assets/physics/layers.json";
 
-TEST(PhysicsLayerMatrixTest, ShippedAssetNamesTheEngineLayers) {
+struct PhysicsLayerMatrixTest : ::testing::Test {
+    void SetUp() override { Log::SetEcho(false); }
+    void TearDown() override { Log::SetEcho(true); }
+};
+
+TEST_F(PhysicsLayerMatrixTest, ShippedAssetNamesTheEngineLayers) {
     LayerMatrix m;
     ASSERT_TRUE(m.LoadFile(kAsset));
     const std::pair<int, const char*> expected[] = {
@@ -32,7 +37,7 @@ TEST(PhysicsLayerMatrixTest, ShippedAssetNamesTheEngineLayers) {
     EXPECT_EQ(m.CollisionMask(8) & ((1u << 8) | (1u << 9)), 0u);
 }
 
-TEST(PhysicsLayerMatrixTest, BrokenDocumentsAreReportedAndChangeNothing) {
+TEST_F(PhysicsLayerMatrixTest, BrokenDocumentsAreReportedAndChangeNothing) {
     struct Case {
         const char* text;
         const char* message;
@@ -65,7 +70,7 @@ TEST(PhysicsLayerMatrixTest, BrokenDocumentsAreReportedAndChangeNothing) {
     }
 }
 
-TEST(PhysicsLayerMatrixTest, MissingFileIsReported) {
+TEST_F(PhysicsLayerMatrixTest, MissingFileIsReported) {
     LayerMatrix m = LayerMatrix::Defaults();
     LogCapture log;
     EXPECT_FALSE(m.LoadFile("/nonexistent/layers.json"));
