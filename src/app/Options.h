@@ -7,7 +7,7 @@
 namespace kezo::app {
 
 struct Screenshot {
-    long frame = 0;
+    long frame = 0;  // the frame (from 1) after which the picture is taken
     std::string path;
 };
 
@@ -24,8 +24,8 @@ struct Options {
     std::string fighter;
     std::string inputFile;
     std::string recordFile;
-    long frames = 0;
-    std::string until;
+    long frames = 0;    // 0: no limit
+    std::string until;  // NAME or NAME:ARGUMENT
     std::string traceFile;
     std::string logFile;
     std::vector<Screenshot> screenshots;
@@ -36,13 +36,28 @@ struct Options {
     std::string adsProfile;
     std::string remoteUrl;
     std::string job;
+    std::string audio;  // "openal", "null" or "wave:PATH"; empty: openal in a window, else null
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
+
+    // The run's condition name ("scene" of "scene:Level1") and argument ("Level1").
+    std::string untilName() const;
+    std::string untilArgument() const;
 };
+
+// One option of the command line, for the usage text.
+struct OptionInfo {
+    const char* name;      // "--frames"
+    const char* argument;  // "N", or "" for a switch
+    const char* help;
+    bool game;  // handled by the game layer: "(not yet wired)" until the game declares it
+};
+const std::vector<OptionInfo>& OptionTable();
 
 // Parses argv; false with a message for unknown options or bad values.
 bool ParseOptions(int argc, char** argv, Options& out, std::string* error);
+// The usage text of --help; game options nobody handles yet say "(not yet wired)".
 std::string UsageText();
 
 }  // namespace kezo::app

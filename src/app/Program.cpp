@@ -1,41 +1,338 @@
 #include "app/Program.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "app/GameLink.h"
 #include "app/Options.h"
+#include "platform/ads/AdProfile.h"
+#include "platform/ads/AdsSystem.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderSystem.h"
 
 namespace kezo::app {
 
+namespace {
+
+using namespace kezo::platform;
+namespace fs = std::filesystem;
+
+enum class RunMode { Window, Offscreen, Headless };
+
+constexpr int kUsageError = 2;
+constexpr int kRunFailed = 1;
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "kezo: %s\n", message.c_str());
+    return kUsageError;
+}
+
+// The conditions the program itself can check; the game registers its own through GameLink.h.
+void RegisterBuiltInConditions() {
+    if (!FindUntilCondition("scene"))
+        RegisterUntilCondition("scene", true, [](const std::string& name) {
+            return SceneManager::GetActiveScene().name == name;
+        });
+}
+
+// Checks the options that depend on each other before anything starts.
+int CheckOptions(const Options& o, RunMode mode) {
+    if (!o.until.empty()) {
+        const UntilEntry* entry = FindUntilCondition(o.untilName());
+        if (!entry) {
+            std::string known;
+            for (const std::string& name : UntilConditionNames())
+                known += (known.empty() ? "" : ", ") + name;
+            return UsageError("--until " + o.until + ": this build has no condition '" + o.untilName() +
+                              "' (it has: " + known + ")");
+        }
+        if (entry->needsArgument && o.untilArgument().empty())
+            return UsageError("--until " + o.untilName() + " needs an argument: --until " + o.untilName() +
+                              ":VALUE");
+    }
+    if (!o.screenshots.empty() && mode == RunMode::Headless)
+        return UsageError("--screenshot needs a picture, and a headless run draws nothing: use --offscreen");
+    for (const Screenshot& s : o.screenshots)
+        if (o.frames > 0 && s.frame > o.frames)
+            return UsageError("--screenshot " + std::to_string(s.frame) + ":" + s.path +
+                              ": the run stops after " + std::to_string(o.frames) + " frames");
+    for (const OptionInfo& info : OptionTable()) {
+        if (!info.game || IsOptionWired(info.name)) continue;
+        std::string name = info.name;
+        bool used = (name == "--bot" && o.bot) || (name == "--demo" && o.demo) ||
+                    (name == "--level" && o.level) || (name == "--fighter" && !o.fighter.empty()) ||
+                    (name == "--job" && !o.job.empty());
+        if (used) Log::Warning(name + " is not wired yet in this build; it has no effect");
+    }
+    return 0;
+}
+
+RenderDeviceDef DeviceDef(const Options& o, RunMode mode) {
+    RenderDeviceDef def;
+    def.mode = mode == RunMode::Window      ? RenderMode::Window
+               : mode == RunMode::Offscreen ? RenderMode::Offscreen
+                                            : RenderMode::Null;
+    def.width = o.width;
+    def.height = o.height;
+    def.fullscreen = o.fullscreen;
+    return def;
+}
+
+// Makes the engine's systems in frame order, in one place: input first (its events feed the
+// frame), then physics, animation, audio, and the renderer last. The ad host joins on first use.
+// Returns 0, or an exit code when a requested device cannot start.
+int InstallSystems(Engine& engine, const Options& o, RunMode mode, InputSystem*& input) {
+    std::unique_ptr<RenderDevice> device = RenderDevice::Create(DeviceDef(o, mode));
+    if (!device) {
+        std::fprintf(stderr, "kezo: %s is not available on this machine (see the error above)%s\n",
+                     mode == RunMode::Window ? "a window" : "offscreen rendering",
+                     mode == RunMode::Window ? "; try --headless or --offscreen" : "");
+        return kRunFailed;
+    }
+
+    InputSystemDef inputDef;
+    inputDef.devices = mode == RunMode::Window;
+    inputDef.keyboardAndJoypad = !o.touchOnly;
+    input = InputSystem::Install(engine, inputDef);
+
+    PhysicsSystem::Install(engine);
+    AnimationSystem::Install(engine);
+
+    AudioDeviceOptions audio;
+    audio.backend = mode == RunMode::Window ? "openal" : "null";
+    if (!o.audio.empty()) {
+        std::string error;
+        if (!ParseAudioBackend(o.audio, &audio, &error))
+            return UsageError("--audio " + o.audio + ": " + error);
+    }
+    AudioSystem::Install(engine, audio);
+
+    RenderSystem* render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(device)));
+    input->SetScreen(&render->device());
+    return 0;
+}
+
+// Turns "--screenshot" options into a frame -> files table.
+std::map<long, std::vector<std::string>> ScreenshotTable(const Options& o) {
+    std::map<long, std::vector<std::string>> table;
+    for (const Screenshot& s : o.screenshots)
+        table[s.frame].push_back(s.path);
+    return table;
+}
+
+int RunGame(const Options& o) {
+    const RunMode mode = o.offscreen ? RunMode::Offscreen : o.headless ? RunMode::Headless : RunMode::Window;
+    if (int code = CheckOptions(o, mode)) return code;
+
+    // Input files are read before anything starts, so a broken one stops the run at once.
+    std::vector<InputEvent> script;
+    if (!o.inputFile.empty()) {
+        std::string error;
+        if (!LoadInputScript(o.inputFile, script, &error)) return UsageError("input script " + error);
+    }
+
+    AdsOptions ads;
+    ads.profile = o.adsProfile;
+    ads.remoteUrl = o.remoteUrl;
+    SetAdsOptions(ads);
+
+    EngineConfig config;
+    config.assetsDir = o.assetsDir;
+    config.dataDir = o.dataDir;
+    config.headless = mode != RunMode::Window;
+    config.seed = o.seed;
+    config.fixedFrameTime = 1.0f / static_cast<float>(o.fps);
+    Engine engine(config);
+    Time::SetTargetFrameRate(o.fps);
+
+    InputSystem* input = nullptr;
+    if (int code = InstallSystems(engine, o, mode, input)) return code;
+    if (!o.inputFile.empty()) input->SetScript(std::move(script));
+    if (!o.recordFile.empty()) {
+        std::string error;
+        if (!input->StartRecording(o.recordFile, &error)) return UsageError(error);
+    }
+    if (!o.traceFile.empty()) {
+        std::string error;
+        if (!Trace::Open(o.traceFile, &error)) return UsageError(error);
+    }
+    struct TraceCloser {
+        ~TraceCloser() { Trace::Close(); }
+    } traceCloser;
+    static const int traceKey = 0;
+    SceneManager::sceneLoaded().Add(&traceKey, [](const SceneInfo& scene) {
+        Trace::Event("scene-loaded", {{"name", scene.name}, {"buildIndex", scene.buildIndex}});
+    });
+    struct Unsubscribe {
+        ~Unsubscribe() {
+            if (Engine::Current()) SceneManager::sceneLoaded().RemoveAll(&traceKey);
+        }
+    } unsubscribe;
+
+    for (const GameStartup& startup : GameStartups())
+        startup(engine, o);
+
+    std::string first = o.scene;
+    if (first.empty()) {
+        if (SceneManager::sceneCountInBuildSettings() == 0)
+            return UsageError("no scene to start: the build list " + engine.assetsDir() +
+                              "/build.json names none; give --scene NAME");
+        std::string path = SceneManager::GetScenePathByBuildIndex(0);
+        first = fs::path(path).stem().string();
+    }
+    if (!engine.scenes().LoadNow(first))
+        return UsageError("the first scene '" + first + "' could not be loaded");
+
+    const auto screenshots = ScreenshotTable(o);
+    const UntilEntry* until = o.until.empty() ? nullptr : FindUntilCondition(o.untilName());
+    const std::string untilArgument = o.untilArgument();
+    bool untilHeld = false;
+    int failures = 0;
+
+    using SteadyClock = std::chrono::steady_clock;
+    auto last = SteadyClock::now();
+    for (long frame = 1; o.frames == 0 || frame <= o.frames; ++frame) {
+        auto start = SteadyClock::now();
+        if (mode == RunMode::Window) {
+            float delta = frame == 1 ? 1.0f / static_cast<float>(o.fps)
+                                     : std::chrono::duration<float>(start - last).count();
+            AdsSystem::RunFrame(engine, delta);
+        } else {
+            AdsSystem::RunFrame(engine);
+        }
+        last = start;
+
+        auto shots = screenshots.find(frame);
+        if (shots != screenshots.end()) {
+            for (const std::string& path : shots->second) {
+                if (RenderSystem::Find()->Screenshot(path)) {
+                    Log::Info("Screenshot of frame " + std::to_string(frame) + " written to " + path);
+                } else {
+                    ++failures;
+                }
+            }
+        }
+        if (until && until->condition(untilArgument)) {
+            untilHeld = true;
+            Log::Info("--until " + o.until + " held after frame " + std::to_string(frame));
+            break;
+        }
+        if (engine.quitRequested()) break;
+
+        if (mode == RunMode::Window && Time::targetFrameRate() > 0) {
+            auto next = start + std::chrono::duration_cast<SteadyClock::duration>(
+                                    std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (until && !untilHeld) {
+        Log::Error("--until " + o.until + " did not hold before the run ended");
+        return kRunFailed;
+    }
+    return failures > 0 ? kRunFailed : 0;
+}
+
+// ---- kezo validate --------------------------------------------------------------------------------
+
+int RunValidate(const Options& o) {
+    std::vector<std::string> problems;
+    // Every error line logged while checking is a problem; nothing else is printed meanwhile.
+    Log::SetEcho(false);
+    int sink = Log::AddSink([&](LogLevel level, std::string_view text) {
+        if (level == LogLevel::Error) problems.emplace_back(text);
+    });
+
+    EngineConfig config;
+    config.assetsDir = o.assetsDir;
+    config.openStore = false;
+    {
+        Engine engine(config);
+        const std::string assets = engine.assetsDir();
+        if (!fs::is_directory(assets)) {
+            problems.push_back(assets + ": no such assets directory");
+        } else {
+            PhysicsSystem::Install(engine);
+            AnimationSystem::Install(engine);
+            AudioSystem::Install(engine, AudioDeviceOptions{"null", "", 44100});
+            RenderSystem::Install(engine, RenderDeviceDef{});
+
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::recursive_directory_iterator(assets))
+                if (entry.is_regular_file() && entry.path().extension() == ".json")
+                    files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+            for (const fs::path& file : files) {
+                JsonDocument doc;
+                std::string error;
+                if (!doc.ParseFile(file.string(), &error)) problems.push_back(error);
+            }
+            for (int i = 0; i < SceneManager::sceneCountInBuildSettings(); ++i) {
+                std::string path = SceneManager::GetScenePathByBuildIndex(i);
+                if (!fs::exists(assets + "/" + path))
+                    problems.push_back(assets + "/build.json: scenes[" + std::to_string(i) + "]: " + path +
+                                       " does not exist");
+            }
+            for (const fs::path& file : files) {
+                fs::path relative = fs::relative(file, assets);
+                std::string top = relative.begin()->string();
+                std::string name = relative.replace_extension().generic_string();
+                if (top == "scenes") {
+                    engine.scenes().LoadNow(name.substr(std::string("scenes/").size()));
+                } else if (top == "templates") {
+                    Resources::LoadTemplate(name.substr(std::string("templates/").size()));
+                }
+            }
+            for (const Validator& validator : Validators())
+                validator(assets, problems);
+        }
+    }
+    Log::RemoveSink(sink);
+    Log::SetEcho(true);
+    if (problems.empty()) {
+        std::printf("kezo validate: no problems found\n");
+        return 0;
+    }
+    std::printf("kezo validate: %zu problem%s found\n", problems.size(), problems.size() == 1 ? "" : "s");
+    for (const std::string& p : problems)
+        std::printf("  %s\n", p.c_str());
+    return kRunFailed;
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
+    RegisterBuiltInConditions();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, &error)) {
-        std::fprintf(stderr, "%s\n\n%s", error.c_str(), UsageText().c_str());
-        return 2;
+        std::fprintf(stderr, "kezo: %s\n\n%s", error.c_str(), UsageText().c_str());
+        return kUsageError;
     }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
-    if (!options.logFile.empty() && !platform::Log::SetFile(options.logFile)) {
-        std::fprintf(stderr, "cannot open log file %s\n", options.logFile.c_str());
-        return 2;
-    }
-    platform::EngineConfig config;
-    config.assetsDir = options.assetsDir;
-    config.dataDir = options.dataDir;
-    config.headless = true;
-    config.seed = options.seed;
-    config.fixedFrameTime = 1.0f / static_cast<float>(options.fps);
-    platform::Engine engine(config);
-    if (!options.scene.empty()) platform::SceneManager::LoadScene(options.scene);
-    int frames = options.frames > 0 ? options.frames : 60;
-    engine.RunFrames(frames);
-    return 0;
+    if (!options.logFile.empty() && !platform::Log::SetFile(options.logFile))
+        return UsageError("cannot open the log file " + options.logFile);
+    if (options.validate) return RunValidate(options);
+    return RunGame(options);
 }
 
 }  // namespace kezo::app

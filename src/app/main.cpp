@@ -2,4 +2,6 @@
 // headless.
 #include "app/Program.h"
 
-int main(int argc, char** argv) { return kezo::app::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+    return kezo::app::RunProgram(argc, argv);
+}
