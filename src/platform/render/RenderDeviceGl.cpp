@@ -3,7 +3,9 @@
 // what a window shows by a blit; the 3D pass uses one shader program and one uniform update set
 // per draw, the 2D pass one streamed vertex buffer.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,24 @@ std::vector<uint32_t>& LiveSerials() {
 
 // Lighting and the fog depth are per vertex: the software rasteriser is bound by fragment work,
 // and on these low-poly shapes under one directional light the difference does not show.
+// Mesa's driver keeps allocations in its own globals that nothing frees; unloading it when the
+// last context goes (as EGL and GLX do) strands them and makes the next renderer load and
+// initialise the driver all over again. Pinning the loaded driver libraries avoids both.
+void PinGlDriverLibraries() {
+    static bool pinned = false;
+    if (pinned) return;
+    pinned = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL_mesa") ||
+                         std::strstr(name, "libGLX_mesa") || std::strstr(name, "libgallium")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 const char* kVertex3D = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -347,6 +367,7 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) return Fail(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(window_, context_);
+    PinGlDriverLibraries();
     if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33)
         return Fail("OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) +
                     "." + std::to_string(epoxy_gl_version() % 10));
