@@ -53,10 +53,10 @@ std::shared_ptr<AnimatorController> MakeController() {
     const int speed = c->AddParameter({"MovementSpeed", AnimParamType::Float, 0, 0});
     const int punch = c->AddParameter({"Punch", AnimParamType::Trigger, 0, 0});
     const int hit = c->AddParameter({"Hit", AnimParamType::Trigger, 0, 0});
-    const int idle = c->AddState({"Idle", MakeClip("idle", 2.0f, true, 3, 4), 1, {}, {}});
-    const int walk = c->AddState({"Walk", MakeClip("walk", 0.8f, true, 5, 30), 1, {}, {}});
-    const int punchState = c->AddState({"Punch", MakeClip("punch", 0.4f, false, 4, 60), 1, {}, {}});
-    const int hitState = c->AddState({"Hit", MakeClip("hit", 0.3f, false, 3, 20), 1, {}, {}});
+    const int idle = c->AddState({"Idle", MakeClip("idle", 2.0f, true, 3, 4), 1, {}, {}, {}});
+    const int walk = c->AddState({"Walk", MakeClip("walk", 0.8f, true, 5, 30), 1, {}, {}, {}});
+    const int punchState = c->AddState({"Punch", MakeClip("punch", 0.4f, false, 4, 60), 1, {}, {}, {}});
+    const int hitState = c->AddState({"Hit", MakeClip("hit", 0.3f, false, 3, 20), 1, {}, {}, {}});
     auto when = [](int p, ConditionOp op, float v) { return AnimCondition{p, op, v}; };
     c->state(idle).transitions.push_back({walk, {when(speed, ConditionOp::Greater, 0.1f)}, false, 1, 0.15f});
     c->state(idle).transitions.push_back(
