@@ -80,7 +80,8 @@ struct RenderSettings {
 // The scene's one directional light.
 struct DirectionalLight {
     bool enabled = true;
-    Vec3 direction{-0.3f, -0.8f, 0.5f};  // where the light travels (need not be unit length)
+    Vec3 direction{-0.3f, -0.8f, -0.5f};  // where the light travels (need not be unit length); this one
+                                          // comes from above and in front of the level camera
     Color color{1.0f, 0.96f, 0.9f, 1};
     float intensity = 1.0f;
 };

@@ -345,6 +345,9 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
     if (rc != 0) return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
     sdlVideo_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!offscreen && driver && std::strcmp(driver, "offscreen") == 0)
+        Log::Info("Renderer: no display to open a window on; drawing offscreen");
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
