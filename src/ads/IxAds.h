@@ -1,0 +1,181 @@
+#pragma once
+// The game's one ad service over the primary network and the fallback network: preloading,
+// retries with back-off, fallback, full-screen bookkeeping, app-open expiry, the banner with its
+// per-scene rule and the native overlay. Game code goes through the façade `Advertisements`.
+// Every SDK callback is re-posted to the main thread before it touches any state.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/AdTypes.h"
+#include "boot/AdSettings.h"
+#include "platform/ads/FallbackAdNetwork.h"
+#include "platform/ads/PrimaryAdNetwork.h"
+#include "platform/core/Component.h"
+#include "platform/core/Scene.h"
+
+class IxAds : public kezo::platform::Component,
+              public kezo::platform::FallbackInitListener,
+              public kezo::platform::FallbackLoadListener,
+              public kezo::platform::FallbackShowListener {
+    KEZO_COMPONENT(IxAds)
+  public:
+    using AdPosition = kezo::platform::AdPosition;
+    using Callback = std::function<void()>;
+
+    std::string GameName;
+    std::string gameId;
+    std::string bannerId, interId, rewardedId, openAppId, nativeId, rewardedInterId;
+    std::string orlaGameName, orlaGameId;
+    std::string orlaInterPlacement, orlaRewardedPlacement;
+    bool enableAppOpenAd = true;
+    bool useAdaptiveBanner = true;
+    bool forceBannerBottom = true;
+    std::vector<std::string> testDeviceIds;
+    kezo::platform::NativeAdOptions nativeOptions;
+    kezo::platform::NativeTemplateStyle nativeStyle;
+    bool orlaTestMode = true;
+    std::shared_ptr<PelkMobileAds::AdSettings> adSettings;
+
+    // The live service, or nullptr.
+    static IxAds* Instance();
+
+    // ---- Read-only state ----
+    bool IsStarted() const { return _started; }
+    bool IsInterstitialReady() const;
+    bool IsInterstitialAvailable() const { return IsInterstitialReady(); }
+    bool IsRewardedReady() const;
+    bool IsRewardVideoAvailable() const { return IsRewardedReady(); }
+    bool IsRewardedInterstitialReady() const;
+    bool IsAppOpenReady() const;
+    bool IsOpenAdAvailable() const { return IsAppOpenReady(); }
+    bool IsBannerOnScreen() const;
+    bool adMobReady() const { return _adMobReady; }
+    bool isShowingFullScreen() const { return _isShowingFullScreen; }
+    bool orlaInterReady() const { return _orlaInterReady; }
+    bool orlaRewardedReady() const { return _orlaRewardedReady; }
+    bool bannerVisible() const { return _bannerVisible; }
+    bool bannerRequestedBeforeInit() const { return _bannerRequestedBeforeInit; }
+    const std::shared_ptr<kezo::platform::BannerAd>& banner() const { return _banner; }
+    bool nativeShown() const { return _nativeShown; }
+    const std::shared_ptr<kezo::platform::NativeOverlayAd>& native() const { return _native; }
+    // Consecutive load failures under a retry key.
+    int RetryCount(const std::string& key) const;
+
+    // ---- Policy ----
+    bool IsEnabled(AdKind kind) const;
+    bool IsBlocked(AdKind kind) const;
+    bool ShouldLoad(AdKind kind) const;
+
+    // ---- Commands (main thread) ----
+    void StartAds(bool canRequestAds);
+    void ShowBanner();
+    void ShowBanner(AdPosition position);
+    void ShowBanner(AdPosition position, bool adaptive);
+    void HideBanner();
+    void DestroyBanner();
+    void LoadInterstitial();
+    void ShowInterstitial(Callback onClosed);
+    void LoadRewarded();
+    void ShowRewarded(Callback onRewarded, Callback onFailed);
+    void LoadRewardedInterstitial();
+    void ShowRewardedInterstitial(Callback onRewarded, Callback onFailed);
+    void LoadAppOpen();
+    void ShowAppOpen();
+    void LoadNative();
+    void ShowNative(AdPosition position);
+    void HideNative();
+    void PreloadAll();
+
+    // ---- Fallback network listener (the names the service logs under) ----
+    void OnInitializationComplete() override;
+    void OnInitializationFailed(kezo::platform::FallbackInitError error, const std::string& message) override;
+    void OnOrlaAdsAdLoaded(const std::string& placementId);
+    void OnOrlaAdsFailedToLoad(const std::string& placementId, kezo::platform::FallbackLoadError error,
+                               const std::string& message);
+    void OnOrlaAdsShowStart(const std::string& placementId);
+    void OnOrlaAdsShowClick(const std::string& placementId);
+    void OnOrlaAdsShowComplete(const std::string& placementId, kezo::platform::FallbackShowCompletion state);
+    void OnOrlaAdsShowFailure(const std::string& placementId, kezo::platform::FallbackShowError error,
+                              const std::string& message);
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    // Fallback SDK callbacks arrive on its thread; each is handed to the main thread.
+    void OnAdLoaded(const std::string& placementId) override;
+    void OnAdFailedToLoad(const std::string& placementId, kezo::platform::FallbackLoadError error,
+                          const std::string& message) override;
+    void OnShowStart(const std::string& placementId) override;
+    void OnShowClick(const std::string& placementId) override;
+    void OnShowComplete(const std::string& placementId,
+                        kezo::platform::FallbackShowCompletion state) override;
+    void OnShowFailure(const std::string& placementId, kezo::platform::FallbackShowError error,
+                       const std::string& message) override;
+
+    // Runs `action` on the main thread at the next frame if this service still lives.
+    void OnMain(std::function<void(IxAds&)> action);
+    // The same for a handle taken on the main thread (SDK threads never touch the object itself).
+    static void PostTo(kezo::platform::Ref<IxAds> self, std::function<void(IxAds&)> action);
+    void LoadAdIds();
+    void InitOrlaAds();
+    void InitializeAds();
+    void LoadOrlaInterstitial();
+    void LoadOrlaRewarded();
+    void ScheduleRetry(const std::string& key, std::function<void(IxAds&)> load);
+    void ResetRetry(const std::string& key);
+    kezo::platform::Sequence RetryAfter(float seconds, std::function<void(IxAds&)> load);
+    void MarkFullScreenOpened();
+    void MarkFullScreenClosed();
+    void FinishInterstitial();
+    void FinishRewarded();
+    void FinishRewardedInterstitial();
+    void FinishAppOpen();
+    void OnAppStateChanged(kezo::platform::AppState state);
+    void OnSceneLoadedBanner(const kezo::platform::SceneInfo& scene);
+    kezo::platform::Sequence BannerSceneRule();
+    void OnBannerLoaded(const std::shared_ptr<kezo::platform::BannerAd>& view);
+    void OnBannerLoadFailed(const std::shared_ptr<kezo::platform::BannerAd>& view,
+                            const kezo::platform::AdError& e);
+    const PelkMobileAds::PlatformSettings* FindPlatform(PelkMobileAds::SupportedAdvertisers advertiser,
+                                                        PelkMobileAds::SupportedPlatforms platform) const;
+
+    bool _started = false;
+    bool _adMobInitStarted = false;
+    bool _adMobReady = false;
+    bool _isShowingFullScreen = false;
+    double _lastFullScreenClosedUtc = -1e18;
+    std::map<std::string, int> _retryCount;
+    std::shared_ptr<kezo::platform::BannerAd> _banner;
+    AdPosition _bannerPosition = AdPosition::Bottom;
+    bool _bannerAdaptive = false;
+    bool _bannerLoaded = false, _bannerVisible = false;
+    bool _bannerRequestedBeforeInit = false;
+    bool _bannerTouchedThisScene = false;
+    std::shared_ptr<kezo::platform::FullScreenAd> _inter;
+    bool _interLoading = false;
+    Callback _interClosedCb;
+    std::shared_ptr<kezo::platform::FullScreenAd> _rewarded;
+    bool _rewardedLoading = false;
+    Callback _rewardedCb, _rewardedFailCb;
+    bool _rewardEarned = false;
+    std::shared_ptr<kezo::platform::FullScreenAd> _rewardedInter;
+    bool _rewardedInterLoading = false;
+    Callback _rewardedInterCb, _rewardedInterFailCb;
+    bool _rewardedInterEarned = false;
+    std::shared_ptr<kezo::platform::FullScreenAd> _appOpen;
+    bool _appOpenLoading = false;
+    double _appOpenExpireUtc = 0;
+    std::shared_ptr<kezo::platform::NativeOverlayAd> _native;
+    bool _nativeLoading = false, _nativeShown = false, _showNativeWhenLoaded = false;
+    AdPosition _nativePosition = AdPosition::Center;
+    bool _orlaInitialized = false, _orlaInterReady = false, _orlaRewardedReady = false;
+    bool _orlaInterPending = false, _orlaRewardedPending = false;
+
+    bool live_ = false;  // this copy is the instance (a duplicate destroys itself)
+    int appStateListener_ = 0;
+};

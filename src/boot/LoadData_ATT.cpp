@@ -1,0 +1,594 @@
+#include "boot/LoadData_ATT.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "ads/Advertisements.h"
+#include "ads/ConsentManager.h"
+#include "ads/IxAds.h"
+#include "boot/Init_Pelk.h"
+#include "platform/ads/AdProfile.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/net/HttpDownload.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/store/PersistentStore.h"
+
+using namespace kezo::platform;
+
+namespace PelkMobileAds {
+
+namespace {
+Ref<LoadData_ATT> gInstance;
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
+
+// Positions of the entries the remote data writes into.
+constexpr size_t kPrimaryEntry = 1;
+constexpr size_t kFallbackEntry = 4;
+
+// The eight identifiers of one account on one platform, as text fields.
+struct Account {
+    std::string *gameName, *gameID, *banner, *inter, *reward, *openAd, *native, *interReward;
+};
+
+Account Account1(AdSettings& s, bool ios) {
+    if (ios)
+        return {&s.admob_ios_gameName, &s.admob_ios_gameID,       &s.admob_ios_bannerID,
+                &s.admob_ios_interID,  &s.admob_ios_rewardID,     &s.admob_ios_OpenAd,
+                &s.admob_ios_nativeID, &s.admob_ios_interRewardID};
+    return {&s.admob_Android_gameName, &s.admob_Android_gameID,       &s.admob_Android_bannerID,
+            &s.admob_Android_interID,  &s.admob_Android_rewardID,     &s.admob_Android_OpenAd,
+            &s.admob_Android_nativeID, &s.admob_Android_interRewardID};
+}
+
+Account Account2(AdSettings& s, bool ios) {
+    if (ios)
+        return {&s.admob_ios_gameName2, &s.admob_ios_gameID2,       &s.admob_ios_bannerID2,
+                &s.admob_ios_interID2,  &s.admob_ios_rewardID2,     &s.admob_ios_OpenAd2,
+                &s.admob_ios_nativeID2, &s.admob_ios_interRewardID2};
+    return {&s.admob_Android_gameName2, &s.admob_Android_gameID2,       &s.admob_Android_bannerID2,
+            &s.admob_Android_interID2,  &s.admob_Android_rewardID2,     &s.admob_Android_OpenAd2,
+            &s.admob_Android_nativeID2, &s.admob_Android_interRewardID2};
+}
+
+struct FileAccount {
+    const std::string *gameName, *gameID, *banner, *inter, *reward, *openAd, *native, *interReward;
+};
+
+FileAccount FromFile(const Ix_DATA& d, bool ios, bool second) {
+    if (!ios && !second)
+        return {&d.admob_Android_gameName, &d.admob_Android_gameID,       &d.admob_Android_bannerID,
+                &d.admob_Android_interID,  &d.admob_Android_rewardID,     &d.admob_Android_openAdID,
+                &d.admob_Android_nativeID, &d.admob_Android_interRewardID};
+    if (!ios)
+        return {&d.admob_Android_gameName2, &d.admob_Android_gameID2,       &d.admob_Android_bannerID2,
+                &d.admob_Android_interID2,  &d.admob_Android_rewardID2,     &d.admob_Android_openAdID2,
+                &d.admob_Android_nativeID2, &d.admob_Android_interRewardID2};
+    if (!second)
+        return {&d.admob_ios_gameName, &d.admob_ios_gameID,       &d.admob_ios_bannerID,
+                &d.admob_ios_interID,  &d.admob_ios_rewardID,     &d.admob_ios_openAdID,
+                &d.admob_ios_nativeID, &d.admob_ios_interRewardID};
+    return {&d.admob_ios_gameName2, &d.admob_ios_gameID2,       &d.admob_ios_bannerID2,
+            &d.admob_ios_interID2,  &d.admob_ios_rewardID2,     &d.admob_ios_openAdID2,
+            &d.admob_ios_nativeID2, &d.admob_ios_interRewardID2};
+}
+
+// Every field but the game identifier keeps its value when the file leaves it empty.
+void MergeAccount(const Account& to, const FileAccount& from) {
+    *to.gameName = LoadData_ATT::Or(*from.gameName, *to.gameName);
+    *to.gameID = *from.gameID;
+    *to.banner = LoadData_ATT::Or(*from.banner, *to.banner);
+    *to.inter = LoadData_ATT::Or(*from.inter, *to.inter);
+    *to.reward = LoadData_ATT::Or(*from.reward, *to.reward);
+    *to.openAd = LoadData_ATT::Or(*from.openAd, *to.openAd);
+    *to.native = LoadData_ATT::Or(*from.native, *to.native);
+    *to.interReward = LoadData_ATT::Or(*from.interReward, *to.interReward);
+}
+
+void MergeAccountOr(const Account& to, const FileAccount& from) {
+    *to.gameName = LoadData_ATT::Or(*from.gameName, *to.gameName);
+    *to.gameID = LoadData_ATT::Or(*from.gameID, *to.gameID);
+    *to.banner = LoadData_ATT::Or(*from.banner, *to.banner);
+    *to.inter = LoadData_ATT::Or(*from.inter, *to.inter);
+    *to.reward = LoadData_ATT::Or(*from.reward, *to.reward);
+    *to.openAd = LoadData_ATT::Or(*from.openAd, *to.openAd);
+    *to.native = LoadData_ATT::Or(*from.native, *to.native);
+    *to.interReward = LoadData_ATT::Or(*from.interReward, *to.interReward);
+}
+
+void CopyInto(PlatformSettings& entry, const Account& a) {
+    entry.gameName = *a.gameName;
+    entry.appId.id = *a.gameID;
+    entry.idBanner.id = *a.banner;
+    entry.idInterstitial.id = *a.inter;
+    entry.idRewarded.id = *a.reward;
+    entry.idOpenAd.id = *a.openAd;
+    entry.idNativeAd.id = *a.native;
+    entry.idIntReward.id = *a.interReward;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+}  // namespace
+
+void AdToggles::Reflect(RecordBuilder<AdToggles>& r) {
+    r.Field("isBanner", &AdToggles::isBanner)
+        .Field("isInter", &AdToggles::isInter)
+        .Field("isReward", &AdToggles::isReward)
+        .Field("isOpen", &AdToggles::isOpen)
+        .Field("isNative", &AdToggles::isNative)
+        .Field("isInterReward", &AdToggles::isInterReward);
+}
+
+void myBanner::Reflect(RecordBuilder<myBanner>& r) {
+    r.Field("sceneName", &myBanner::sceneName)
+        .Field("isBanner", &myBanner::isBanner)
+        .Field("bannerPosition", &myBanner::bannerPosition);
+}
+
+void myScreenOrientation::Reflect(RecordBuilder<myScreenOrientation>& r) {
+    r.Field("sceneName", &myScreenOrientation::sceneName)
+        .Field("screenOrientation", &myScreenOrientation::screenOrientation);
+}
+
+KEZO_REGISTER(LoadData_ATT) {
+    using T = LoadData_ATT;
+    t.Field("limit_loading", &T::limit_loading);
+    t.Field("admob_Android_gameName_test", &T::admob_Android_gameName_test);
+    t.Field("admob_Android_gameID_test", &T::admob_Android_gameID_test);
+    t.Field("admob_Android_bannerID_test", &T::admob_Android_bannerID_test);
+    t.Field("admob_Android_interID_test", &T::admob_Android_interID_test);
+    t.Field("admob_Android_rewardID_test", &T::admob_Android_rewardID_test);
+    t.Field("admob_Android_openAdID_test", &T::admob_Android_openAdID_test);
+    t.Field("admob_Android_nativeID_test", &T::admob_Android_nativeID_test);
+    t.Field("admob_Android_interRewardID_test", &T::admob_Android_interRewardID_test);
+    t.Field("admob_ios_gameName_test", &T::admob_ios_gameName_test);
+    t.Field("admob_ios_gameID_test", &T::admob_ios_gameID_test);
+    t.Field("admob_ios_bannerID_test", &T::admob_ios_bannerID_test);
+    t.Field("admob_ios_interID_test", &T::admob_ios_interID_test);
+    t.Field("admob_ios_rewardID_test", &T::admob_ios_rewardID_test);
+    t.Field("admob_ios_openAdID_test", &T::admob_ios_openAdID_test);
+    t.Field("admob_ios_nativeID_test", &T::admob_ios_nativeID_test);
+    t.Field("admob_ios_interRewardID_test", &T::admob_ios_interRewardID_test);
+    t.Field("isNoAd_InReview", &T::isNoAd_InReview);
+    t.Field("isShowDebug", &T::isShowDebug);
+    t.Field("useAds", &T::useAds);
+    t.Field("isShowInter", &T::isShowInter);
+    t.Field("inter_SceneName", &T::inter_SceneName);
+    t.Field("isBanner", &T::isBanner);
+    t.Field("bannerPosition", &T::bannerPosition);
+    t.Field("bannerType", &T::bannerType);
+    t.Field("otherBanner", &T::otherBanner);
+    t.Field("isOrienChange", &T::isOrienChange);
+    t.Field("screenOrientation", &T::screenOrientation);
+    t.Field("isEnable", &T::isEnable);
+    t.Field("otherScreenOrientation", &T::otherScreenOrientation);
+    t.Field("stickyAdmobChoice", &T::stickyAdmobChoice);
+    t.Field("objLoading", &T::objLoading);
+    t.Field("contextScreenPrefab", &T::contextScreenPrefab);
+    t.Method("btnGoPlay", &T::btnGoPlay);
+    t.Method("CheckATT", &T::CheckATT);
+    t.Method("ResetDataVersion", &T::ResetDataVersion);
+}
+
+LoadData_ATT* LoadData_ATT::instance() {
+    return gInstance.get();
+}
+
+int LoadData_ATT::PlayerDataVersion() {
+    return Prefs::GetInt(KeyVersion, 0);
+}
+
+// ---- Lifecycle -------------------------------------------------------------------------------
+
+void LoadData_ATT::Awake() {
+    if (!gInstance.get()) {
+        gInstance = this;
+        DontDestroyOnLoad(gameObject());
+    } else if (gInstance.get() != this) {
+        Destroy(gameObject());
+    }
+    adSettings = AdSettings::Load();
+    if (adSettings) url_Data = adSettings->url_Data;
+    if (GameObject* loading = objLoading.get()) loading->SetActive(true);
+    myStatus = Status::start;
+}
+
+void LoadData_ATT::Start() {
+    isWorking = false;
+    myStatus = Status::loadData;
+    // Subscribed here, after the boot scene's own load notice: the first real scene is the first
+    // one the per-scene rules hear about.
+    SceneManager::sceneLoaded().Add(this, &LoadData_ATT::OnSceneLoaded);
+    subscribed_ = true;
+}
+
+void LoadData_ATT::OnDestroy() {
+    if (subscribed_) SceneManager::sceneLoaded().Remove(this, &LoadData_ATT::OnSceneLoaded);
+    if (gInstance.get() == this) gInstance = nullptr;
+}
+
+void LoadData_ATT::Update() {
+    if (isWorking) return;
+    switch (myStatus) {
+        case Status::start:
+            break;
+        case Status::loadData:
+            if (!url_Data.empty()) {
+                isWorking = true;
+                StartSequence(Get_Data());
+            } else {
+                myStatus = Status::checkReview;
+            }
+            break;
+        case Status::checkReview:
+            ApplyRemoteData();
+            if (adSettings && adSettings->testType == TestType::TestAds) Apply_Admod_Test();
+            isReview = Constants::isReview;
+            Constants::Get_Data();
+            myStatus = Status::checkATT;
+            break;
+        case Status::checkATT:
+            CheckATT();
+            break;
+        case Status::goNextScene:
+            isWorking = true;
+            StartSequence(LoadNextScene());
+            break;
+        case Status::done:
+            isWorking = true;
+            break;
+    }
+}
+
+void LoadData_ATT::CheckATT() {
+    isWorking = true;
+    StartSequence(ConsentAndAds());
+}
+
+Sequence LoadData_ATT::ConsentAndAds() {
+    Log::Info("=== Start Request UMP Consent ===");
+    co_await Seconds(0.3f);
+    struct Answer {
+        bool done = false;
+        bool can = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    ConsentManager::Instance()->RequestConsentInfoUpdate([answer](bool can) {
+        answer->can = can;
+        answer->done = true;
+    });
+    while (!answer->done)
+        co_await NextFrame();
+    Log::Info(std::string("=== [UMP Done] canRequestAds = ") + TrueFalse(answer->can));
+    if (IxAds* ads = IxAds::Instance()) ads->StartAds(answer->can);
+    StartSequence(InitPelk_Start());
+    isWorking = false;
+    myStatus = Status::goNextScene;
+}
+
+Sequence LoadData_ATT::LoadNextScene() {
+    strSceneLoad = Constants::isReview ? Constants::sceneLoadReview : Constants::sceneLoad;
+    std::string active = SceneManager::GetActiveScene().name;
+    if (strSceneLoad.empty()) strSceneLoad = active;
+    Log::Info(std::string("Constants.isReview = ") + TrueFalse(Constants::isReview));
+    Log::Info("Scene cần load: " + strSceneLoad);
+    if (strSceneLoad == active) {
+        if (GameObject* loading = objLoading.get()) loading->SetActive(false);
+        isWorking = false;
+        myStatus = Status::done;
+        co_return;
+    }
+    if (GameObject* loading = objLoading.get()) loading->SetActive(true);
+    std::shared_ptr<AsyncSceneLoad> load = SceneManager::LoadSceneAsync(strSceneLoad);
+    load->allowSceneActivation = false;
+    bool released = false;
+    for (;;) {
+        if (load->isDone()) {
+            if (GameObject* loading = objLoading.get()) loading->SetActive(false);
+            isWorking = false;
+            myStatus = Status::done;
+            co_return;
+        }
+        if (!released && load->progress() >= 0.9f) {
+            Log::Info("Scene load gần hoàn tất...");
+            co_await Seconds(0.5f);
+            load->allowSceneActivation = true;
+            released = true;
+        }
+        co_await NextFrame();
+    }
+}
+
+void LoadData_ATT::btnGoPlay() {
+    if (!strSceneLoad.empty()) SceneManager::LoadScene(strSceneLoad);
+}
+
+// ---- Per-scene rules -------------------------------------------------------------------------
+
+void LoadData_ATT::OnSceneLoaded(const SceneInfo& scene) {
+    Log::Info("OnSceneLoaded: " + scene.name);
+    StartSequence(InitPelk_Start());
+}
+
+void LoadData_ATT::WorkOutBannerRule() {
+    std::string scene = SceneManager::GetActiveScene().name;
+    isBanner_Current = isBanner;
+    bannerPosition_Current = bannerPosition;
+    for (const myBanner& rule : otherBanner)
+        if (rule.sceneName == scene) {
+            isBanner_Current = rule.isBanner;
+            bannerPosition_Current = rule.bannerPosition;
+        }
+}
+
+void LoadData_ATT::ShowBannerCurrent() {
+    Advertisements::Instance().ShowBanner(bannerPosition_Current, bannerType);
+}
+
+Sequence LoadData_ATT::InitPelk_Start() {
+    co_await Seconds(0.1f);
+    Log::Info("InitPelk_Start() after Consent");
+    if (myStatus != Status::done) {
+        StartSequence(InitPelk_Start());
+        co_return;
+    }
+    WorkOutBannerRule();
+    if (Init_Pelk::instance()) co_return;
+    Log::Info("init Ads");
+    Advertisements::Instance().Initialize();
+    std::string scene = SceneManager::GetActiveScene().name;
+    if (isOrienChange) {
+        ScreenOrientation orientation = screenOrientation;
+        for (const myScreenOrientation& rule : otherScreenOrientation)
+            if (rule.sceneName == scene) {
+                orientation = rule.screenOrientation;
+                break;
+            }
+        Screen::SetOrientation(orientation);
+    }
+    if (isBanner_Current) {
+        Advertisements::Instance().HideBanner();
+        ShowBannerCurrent();
+        StartSequence(BannerWatchdog());
+    }
+    if (isShowInter && !Constants::isReview &&
+        std::find(inter_SceneName.begin(), inter_SceneName.end(), scene) != inter_SceneName.end())
+        Advertisements::Instance().ShowInterstitial();
+}
+
+Sequence LoadData_ATT::BannerWatchdog() {
+    for (;;) {
+        co_await Seconds(20.0f);
+        WorkOutBannerRule();
+        if (!isBanner_Current || Advertisements::Instance().IsBannerOnScreen()) co_return;
+        ShowBannerCurrent();
+    }
+}
+
+// ---- Remote data -----------------------------------------------------------------------------
+
+Sequence LoadData_ATT::Get_Data() {
+    fetchedOk = false;
+    fetchedJson.clear();
+    auto download = std::make_shared<HttpDownload>();
+    int timeout = std::max(3, static_cast<int>(limit_loading) - 2);
+    download->Start(RemoteDataUrl(url_Data), timeout);
+    co_await Until([download] { return download->IsDone(); });
+    const HttpResult& result = download->Result();
+    Ix_DATA parsed;
+    if (result.ok && TryParseData(result.body, parsed)) {
+        data = parsed;
+        fetchedOk = true;
+        fetchedJson = result.body;
+        Prefs::SetString(KeyLastJson, result.body);
+        Prefs::Save();
+    } else {
+        Log::Warning(std::string("[Data] Không tải được data (") + HttpOutcomeName(result.outcome) + " " +
+                     result.error + ") -> dùng data đã lưu");
+    }
+    download.reset();
+    if (myStatus == Status::loadData) {
+        isWorking = false;
+        myStatus = Status::checkReview;
+    }
+}
+
+bool LoadData_ATT::TryParseData(const std::string& json, Ix_DATA& result) {
+    result = Ix_DATA{};
+    if (Trim(json).empty()) return false;
+    std::string error;
+    Ix_DATA parsed;
+    if (!Ix_DATA::FromJson(json, parsed, &error)) {
+        Log::Warning("[Data] File data sai định dạng: " + error);
+        return false;
+    }
+    result = std::move(parsed);
+    return true;
+}
+
+float LoadData_ATT::ParseSeconds(const std::string& raw) {
+    std::string text = Trim(raw);
+    if (text.empty()) return 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    bool negative = false;
+    if (*begin == '+' || *begin == '-') {
+        negative = *begin == '-';
+        ++begin;
+    }
+    // Culture-independent: digits, one decimal point and an exponent; nothing else.
+    if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '.')) return 0;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return 0;
+    if (negative) value = -value;
+    return static_cast<float>(std::max(value, 0.0));
+}
+
+std::string LoadData_ATT::Or(const std::string& fromData, const std::string& current) {
+    return fromData.empty() ? current : fromData;
+}
+
+PlatformSettings* LoadData_ATT::Entry(size_t advertiser, size_t platform) {
+    if (!adSettings || adSettings->advertiserSettings.size() <= advertiser ||
+        adSettings->advertiserSettings[advertiser].platformSettings.size() <= platform) {
+        Log::Error("AdSettingsData: no platform entry " + std::to_string(platform) +
+                   " in advertiserSettings[" + std::to_string(advertiser) + "]");
+        return nullptr;
+    }
+    return &adSettings->advertiserSettings[advertiser].platformSettings[platform];
+}
+
+void LoadData_ATT::ApplyRemoteData() {
+    bool withData = false;
+    if (!url_Data.empty()) {
+        if (fetchedOk)
+            withData = true;
+        else
+            withData = TryParseData(Prefs::GetString(KeyLastJson, ""), data);
+    }
+    if (withData) {
+        Constants::isReview = data.isReview_GG == 1;
+        if (adSettings) {
+            adSettings->banAds = data.banAds;
+            adSettings->TimeShowAds_Change = ParseSeconds(data.TimeShowAds_Change);
+        }
+    } else {
+        Constants::isReview = false;
+    }
+
+    int stored = Prefs::GetInt(KeyVersion, 0);
+    if (fetchedOk && data.Version > stored) {
+        Log::Info("[Data] Version " + std::to_string(stored) + " -> " + std::to_string(data.Version) +
+                  ": cập nhật data cho người chơi");
+        Prefs::SetInt(KeyVersion, data.Version);
+        Prefs::SetString(KeyVersionJson, fetchedJson);
+        Prefs::DeleteKey(std::string(KeyPick) + "Android");
+        Prefs::DeleteKey(std::string(KeyPick) + "iOS");
+        Prefs::Save();
+        stored = data.Version;
+    }
+    if (adSettings) adSettings->Version = stored;
+
+    Ix_DATA versioned;
+    std::string versionJson = Prefs::GetString(KeyVersionJson, "");
+    if (TryParseData(versionJson, versioned)) {
+        Get_Admob_Data(versioned);
+        Get_Orla_Data(versioned);
+    }
+    Switch_Admob_1vs2();
+    isDone = true;
+}
+
+void LoadData_ATT::Get_Admob_Data(const Ix_DATA& file) {
+    if (!adSettings) return;
+    AdSettings& s = *adSettings;
+    if (!file.admob_Android_gameID.empty()) {
+        Account a = Account1(s, false);
+        MergeAccount(a, FromFile(file, false, false));
+        if (PlatformSettings* e = Entry(kPrimaryEntry, 0)) CopyInto(*e, a);
+    }
+    if (!file.admob_ios_gameID.empty()) {
+        Account a = Account1(s, true);
+        MergeAccount(a, FromFile(file, true, false));
+        if (PlatformSettings* e = Entry(kPrimaryEntry, 1)) CopyInto(*e, a);
+    }
+    if (file.percentCall > 0) s.percentCall = file.percentCall;
+    if (file.admod_android2_enable) {
+        s.admod_android2_enable = true;
+        MergeAccountOr(Account2(s, false), FromFile(file, false, true));
+    }
+    if (file.admod_ios2_enable) {
+        s.admod_ios2_enable = true;
+        MergeAccountOr(Account2(s, true), FromFile(file, true, true));
+    }
+}
+
+void LoadData_ATT::Get_Orla_Data(const Ix_DATA& file) {
+    if (file.orla_android_ID != 0)
+        if (PlatformSettings* e = Entry(kFallbackEntry, 0)) {
+            e->gameName = file.orla_android_Name;
+            e->appId.id = std::to_string(file.orla_android_ID);
+        }
+    if (file.orla_ios_ID != 0)
+        if (PlatformSettings* e = Entry(kFallbackEntry, 1)) {
+            e->gameName = file.orla_ios_Name;
+            e->appId.id = std::to_string(file.orla_ios_ID);
+        }
+}
+
+bool LoadData_ATT::PickAdmob2(const std::string& platform) {
+    std::string key = std::string(KeyPick) + platform;
+    if (stickyAdmobChoice && Prefs::HasKey(key)) return Prefs::GetInt(key, 1) == 2;
+    float r = Random::Range(0.0f, 100.0f);
+    bool second = adSettings && r < adSettings->percentCall;
+    if (stickyAdmobChoice) {
+        Prefs::SetInt(key, second ? 2 : 1);
+        Prefs::Save();
+    }
+    Log::Info("[Data] " + platform + ": dùng Admob " + (second ? "2" : "1"));
+    return second;
+}
+
+void LoadData_ATT::Switch_Admob_1vs2() {
+    if (!adSettings) return;
+    AdSettings& s = *adSettings;
+    if (s.admod_android2_enable) {
+        Log::Info("Switch android Admob");
+        bool second = PickAdmob2("Android");
+        if (PlatformSettings* e = Entry(kPrimaryEntry, 0))
+            CopyInto(*e, second ? Account2(s, false) : Account1(s, false));
+    }
+    if (s.admod_ios2_enable) {
+        Log::Info("Switch ios Admob");
+        bool second = PickAdmob2("iOS");
+        if (PlatformSettings* e = Entry(kPrimaryEntry, 1))
+            CopyInto(*e, second ? Account2(s, true) : Account1(s, true));
+    }
+}
+
+void LoadData_ATT::Apply_Admod_Test() {
+    if (PlatformSettings* e = Entry(kPrimaryEntry, 0)) {
+        e->gameName = admob_Android_gameName_test;
+        e->appId.id = admob_Android_gameID_test;
+        e->idBanner.id = admob_Android_bannerID_test;
+        e->idInterstitial.id = admob_Android_interID_test;
+        e->idRewarded.id = admob_Android_rewardID_test;
+        e->idOpenAd.id = admob_Android_openAdID_test;
+        e->idNativeAd.id = admob_Android_nativeID_test;
+        e->idIntReward.id = admob_Android_interRewardID_test;
+    }
+    if (PlatformSettings* e = Entry(kPrimaryEntry, 1)) {
+        e->gameName = admob_ios_gameName_test;
+        e->appId.id = admob_ios_gameID_test;
+        e->idBanner.id = admob_ios_bannerID_test;
+        e->idInterstitial.id = admob_ios_interID_test;
+        e->idRewarded.id = admob_ios_rewardID_test;
+        e->idOpenAd.id = admob_ios_openAdID_test;
+        e->idNativeAd.id = admob_ios_nativeID_test;
+        e->idIntReward.id = admob_ios_interRewardID_test;
+    }
+}
+
+void LoadData_ATT::ResetDataVersion() {
+    Prefs::DeleteKey(KeyVersion);
+    Prefs::DeleteKey(KeyVersionJson);
+    Prefs::DeleteKey(KeyLastJson);
+    Prefs::DeleteKey(std::string(KeyPick) + "Android");
+    Prefs::DeleteKey(std::string(KeyPick) + "iOS");
+    Prefs::Save();
+    Log::Info("[Data] Đã xoá version data của người chơi");
+}
+
+}  // namespace PelkMobileAds
