@@ -1,13 +1,22 @@
 // Cost of our physics layer over Bullet used directly, on a level-sized scene: 20 walking capsule
-// bodies on a floor among 40 static boxes. Each case has a twin that drives the same scene
-// straight through Bullet; compare the medians.
+// bodies on a floor among 40 static boxes. Each PhysicsWorld case has a twin that drives the same
+// scene straight through Bullet; compare the medians. The Components and Facade cases add the
+// game-object glue (transform sync and write-back, collider lookup) on top.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <vector>
 
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace {
 
@@ -142,6 +151,58 @@ struct BulletScene {
     }
 };
 
+// The same scene as game objects with Rigidbody and collider components, stepped by the physics
+// system (sync, step, write-back, triggers) and queried through the Physics facade.
+struct ComponentScene {
+    std::unique_ptr<Engine> engine;
+    PhysicsSystem* system = nullptr;
+    std::vector<Rigidbody*> units;
+    int step = 0;
+
+    ComponentScene() {
+        Log::SetEcho(false);
+        EngineConfig config;
+        config.openStore = false;
+        engine = std::make_unique<Engine>(config);
+        system = PhysicsSystem::Install(*engine);
+        auto addBox = [](const glm::vec3& position, const glm::vec3& size) {
+            GameObject* g = GameObject::Create("Box");
+            g->SetLayer(kEnvironment);
+            g->transform()->SetPosition(position);
+            g->AddComponent<BoxCollider>()->size = size;
+            g->SetActive(false);  // fields first, then the world objects
+            g->SetActive(true);
+        };
+        addBox({0, -0.5f, 0}, {100, 1, 20});
+        for (int i = 0; i < kBoxes; ++i)
+            addBox(BoxPosition(i), {1, 1, 1});
+        for (int i = 0; i < kUnits; ++i) {
+            GameObject* g = GameObject::Create("Unit");
+            g->SetLayer(i % 2 ? kEnemy : kPlayer);
+            g->transform()->SetPosition(UnitPosition(i));
+            g->SetActive(false);
+            auto* body = g->AddComponent<Rigidbody>();
+            body->constraints = kFreezeRotation;
+            auto* capsule = g->AddComponent<CapsuleCollider>();
+            capsule->center = {0, 1, 0};
+            g->SetActive(true);
+            units.push_back(body);
+        }
+        for (int i = 0; i < 50; ++i)
+            Step();
+    }
+    ~ComponentScene() { Log::SetEcho(true); }
+
+    void Step() {
+        for (int i = 0; i < kUnits; ++i) {
+            glm::vec3 v = units[i]->velocity();
+            units[i]->SetVelocity({WalkSpeed(step, i), v.y, 0.0f});
+        }
+        system->FixedStep(kStep);
+        ++step;
+    }
+};
+
 // Collects every object a query shape touches, as a caller of Bullet would.
 struct Collect : btCollisionWorld::ContactResultCallback {
     std::vector<const btCollisionObject*>* out;
@@ -203,6 +264,24 @@ void BM_PhysicsOverlapBox1000_Bullet(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
 }
 
+void BM_PhysicsStep_Components(benchmark::State& state) {
+    ComponentScene scene;
+    for (auto _ : state)
+        scene.Step();
+}
+
+void BM_PhysicsOverlapBox1000_Facade(benchmark::State& state) {
+    ComponentScene scene;
+    const LayerMask mask{(1u << kEnemy) | (1u << kPlayer)};
+    size_t found = 0;
+    for (auto _ : state) {
+        for (int q = 0; q < kQueries; ++q) {
+            found += Physics::OverlapBox(QueryCentre(q), kQueryHalf, IdentityQuat(), mask).size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+
 BENCHMARK(BM_PhysicsStep_Ours)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsStep_Bullet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsOverlapBox1000_Ours)
@@ -210,6 +289,14 @@ BENCHMARK(BM_PhysicsOverlapBox1000_Ours)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsOverlapBox1000_Bullet)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsStep_Components)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsOverlapBox1000_Facade)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -250,6 +251,31 @@ TEST_F(PhysicsComponentsTest, GravityAndLayerMatrixComeFromTheFacadeAndTheAsset)
     Vec3 v = Body()->velocity();
     Frames(10);
     EXPECT_EQ(Body()->velocity(), v);
+}
+
+TEST_F(PhysicsComponentsTest, IdenticalFrameRunsEndBitIdentical) {
+    auto run = [this] {
+        engine = std::make_unique<kezo::testing::TestEngine>(assets.str(), false);
+        Load("Arena");
+        Instantiate(Fighter(), Vec3(-3, 4, 0.3f), IdentityQuat());
+        for (int frame = 0; frame < 150; ++frame) {
+            Rigidbody* body = Body();
+            Vec3 v = body->velocity();
+            body->SetVelocity({frame % 40 < 20 ? 3.0f : -2.0f, v.y, 0.5f});
+            if (frame == 70) body->AddForce({0, 6, 0}, ForceMode::Impulse);
+            Frames(1);
+        }
+        std::vector<Vec3> out;
+        for (Rigidbody* b : FindObjectsOfType<Rigidbody>()) {
+            out.push_back(b->transform()->position());
+            out.push_back(b->velocity());
+        }
+        return out;
+    };
+    std::vector<Vec3> first = run();
+    std::vector<Vec3> second = run();
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(Vec3)), 0);
 }
 
 }  // namespace
