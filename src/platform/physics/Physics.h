@@ -4,7 +4,7 @@
 // created, so the first one found is the same on every run; pointers are valid for the frame.
 // Queries see transforms as of the last physics step or SyncTransforms(); a collider whose
 // object has left the mask's layers since is not returned. Trigger volumes are only returned
-// when asked for. Units: world units, degrees nowhere (rotations are quaternions).
+// when asked for. Units: world units and seconds; orientations are quaternions.
 #include <limits>
 #include <vector>
 

@@ -47,6 +47,7 @@ class PhysicsWorld {
     // Whether the handle names a live body.
     bool IsValid(BodyHandle body) const;
 
+    // Dynamic, kinematic or static (static for an invalid handle).
     BodyType GetType(BodyHandle body) const;
     // Switches between dynamic, kinematic and static; the pose is kept, a kinematic or static
     // body loses its velocity.
@@ -54,6 +55,7 @@ class PhysicsWorld {
     // Mass in kilograms (values <= 0 are taken as 1e-4). Only dynamic bodies use it.
     float GetMass(BodyHandle body) const;
     void SetMass(BodyHandle body, float mass);
+    // Whether world gravity acts on the body (dynamic bodies only).
     bool UsesGravity(BodyHandle body) const;
     void SetUseGravity(BodyHandle body, bool useGravity);
     // Bits of BodyConstraints.
@@ -62,9 +64,11 @@ class PhysicsWorld {
 
     // World position of the body's origin.
     glm::vec3 GetPosition(BodyHandle body) const;
+    // World rotation of the body's origin.
     glm::quat GetRotation(BodyHandle body) const;
     // Teleports the body (no velocity from the jump); queries see the new pose at once.
     void SetPose(BodyHandle body, const glm::vec3& position, const glm::quat& rotation);
+    // Teleports the body, keeping its rotation.
     void SetPosition(BodyHandle body, const glm::vec3& position);
     // Moves the body to `position` during the next step: a kinematic body sweeps there and pushes
     // what it meets; a dynamic body is teleported at the start of the step.
@@ -85,6 +89,7 @@ class PhysicsWorld {
     bool IsSleeping(BodyHandle body) const;
     void WakeUp(BodyHandle body);
 
+    // Caller's pointer stored with the body.
     void* GetUserData(BodyHandle body) const;
     void SetUserData(BodyHandle body, void* userData);
 
@@ -92,7 +97,9 @@ class PhysicsWorld {
 
     // Creates a collider on `body`, or a static one when `body` is null or invalid.
     ColliderHandle CreateCollider(const ColliderDef& def, BodyHandle body = {});
+    // Destroys the collider; its trigger contacts end without an exit event.
     void DestroyCollider(ColliderHandle collider);
+    // Whether the handle names a live collider.
     bool IsValid(ColliderHandle collider) const;
 
     // The definition as last set, with `position`/`rotation` as the current pose (world pose for
@@ -108,17 +115,21 @@ class PhysicsWorld {
     void AttachCollider(ColliderHandle collider, BodyHandle body, const glm::vec3& position,
                         const glm::quat& rotation);
 
+    // Whether the collider takes part in contacts, triggers and queries.
     bool IsEnabled(ColliderHandle collider) const;
     // A disabled collider takes part in nothing; its trigger contacts end without an exit event.
     void SetEnabled(ColliderHandle collider, bool enabled);
+    // A trigger reports contacts and blocks nothing.
     bool IsTrigger(ColliderHandle collider) const;
     void SetTrigger(ColliderHandle collider, bool isTrigger);
+    // Layer 0..31 of the collider.
     int GetLayer(ColliderHandle collider) const;
     void SetLayer(ColliderHandle collider, int layer);
     // Moves a static collider (world pose) or an attached one (pose relative to its body).
     void SetColliderPose(ColliderHandle collider, const glm::vec3& position, const glm::quat& rotation);
     // World axis-aligned box around the collider's shape at its current pose.
     WorldBounds GetBounds(ColliderHandle collider) const;
+    // Caller's pointer stored with the collider (also ColliderDef::userData).
     void* GetUserData(ColliderHandle collider) const;
     void SetUserData(ColliderHandle collider, void* userData);
 
