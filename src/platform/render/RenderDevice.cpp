@@ -70,7 +70,13 @@ std::unique_ptr<RenderDevice> RenderDevice::Create(const RenderDeviceDef& def) {
 RenderDevice::RenderDevice(const RenderDeviceDef& def)
     : mode_(def.mode), fullscreen_(def.fullscreen), fit_(def.fit), designAspect_(def.designAspect) {}
 
-RenderDevice::~RenderDevice() = default;
+RenderDevice::~RenderDevice() {
+    // Whoever still holds this device through an overlay learns that it is gone.
+    std::vector<OverlayEntry> left = std::move(overlays_);
+    overlays_.clear();
+    for (const OverlayEntry& e : left)
+        e.overlay->OnRenderDeviceChanged(nullptr);
+}
 
 void RenderDevice::BeginFrame() {
     current_ = {};
@@ -133,6 +139,16 @@ void RenderDevice::AddOverlay(RenderOverlay* overlay, int order) {
 
 void RenderDevice::RemoveOverlay(RenderOverlay* overlay) {
     std::erase_if(overlays_, [overlay](const OverlayEntry& e) { return e.overlay == overlay; });
+}
+
+void RenderDevice::MoveOverlaysTo(RenderDevice& other) {
+    if (&other == this) return;
+    std::vector<OverlayEntry> moving = std::move(overlays_);
+    overlays_.clear();
+    for (const OverlayEntry& e : moving)
+        other.AddOverlay(e.overlay, e.order);
+    for (const OverlayEntry& e : moving)
+        e.overlay->OnRenderDeviceChanged(&other);
 }
 
 ScreenRect RenderDevice::viewport() const {

@@ -27,6 +27,7 @@ namespace kezo::platform {
 class Mesh;
 class Material;
 class Texture;
+class RenderDevice;
 
 enum class RenderMode {
     Window,     // an SDL window on the desktop
@@ -136,6 +137,10 @@ class RenderOverlay {
     virtual ~RenderOverlay() = default;
     // Draws this overlay's quads; called once per frame from EndFrame.
     virtual void DrawOverlay(Canvas2D& canvas) = 0;
+    // The device this overlay was added to is going away: it was replaced by `replacement` (the
+    // overlay already belongs to that one now) or destroyed (`replacement` is nullptr). Holders of
+    // a device pointer update it here.
+    virtual void OnRenderDeviceChanged(RenderDevice* replacement) { (void)replacement; }
 };
 
 class RenderDevice {
@@ -165,9 +170,11 @@ class RenderDevice {
     void EndFrame();
 
     // Adds an overlay drawn every frame; lower `order` draws first (further down). The overlay must
-    // be removed before it is destroyed.
+    // be removed before it is destroyed; a device destroyed first tells its overlays so.
     void AddOverlay(RenderOverlay* overlay, int order = 0);
     void RemoveOverlay(RenderOverlay* overlay);
+    // Moves every overlay to `other` (same order) and tells each of the move.
+    void MoveOverlaysTo(RenderDevice& other);
 
     // Drawable size in pixels.
     int width() const { return width_; }

@@ -88,7 +88,9 @@ RenderSystem* RenderSystem::Find() {
 }
 
 void RenderSystem::ReplaceDevice(std::unique_ptr<RenderDevice> device) {
-    if (device) device_ = std::move(device);
+    if (!device) return;
+    device_->MoveOverlaysTo(*device);
+    device_ = std::move(device);
 }
 
 void RenderSystem::OnSceneUnloading() {

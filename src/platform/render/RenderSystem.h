@@ -39,7 +39,8 @@ class RenderSystem : public EngineSystem {
 
     RenderDevice& device() { return *device_; }
     const RenderDevice& device() const { return *device_; }
-    // Replaces the device (window <-> offscreen <-> null); overlays must be added again.
+    // Replaces the device (window <-> offscreen <-> null); the overlays move to the new one and are
+    // told so. Other holders of the old device's address must fetch device() again.
     void ReplaceDevice(std::unique_ptr<RenderDevice> device);
 
     // Writes the last drawn frame as a PNG (see RenderDevice::Screenshot).

@@ -88,6 +88,28 @@ TEST(RenderNull, CullsCountsAndRunsOverlaysWithoutAContext) {
     EXPECT_TRUE(log.Contains("Screenshot '/tmp/never.png': the null renderer has no pixels"));
 }
 
+TEST(RenderNull, OverlaysFollowAReplacedDeviceAndHearOfADestroyedOne) {
+    struct Holder : RenderOverlay {
+        RenderDevice* device = nullptr;
+        int draws = 0;
+        void DrawOverlay(Canvas2D&) override { ++draws; }
+        void OnRenderDeviceChanged(RenderDevice* replacement) override { device = replacement; }
+    } holder;
+    auto first = RenderDevice::Create({});
+    auto second = RenderDevice::Create({});
+    first->AddOverlay(&holder, 5);
+    holder.device = first.get();
+    first->MoveOverlaysTo(*second);
+    EXPECT_EQ(holder.device, second.get());
+    first->BeginFrame();
+    first->EndFrame();
+    second->BeginFrame();
+    second->EndFrame();
+    EXPECT_EQ(holder.draws, 1) << "only the new device draws it";
+    second.reset();
+    EXPECT_EQ(holder.device, nullptr);
+}
+
 TEST(RenderNull, OrientationSwapsTheSidesAndTheDesignAspect) {
     auto r = RenderDevice::Create({});
     r->SetOrientation(ScreenOrientation::Portrait);
