@@ -1,6 +1,7 @@
 #include "app/GameLink.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -91,7 +92,8 @@ void Trace::Event(std::string_view name, std::initializer_list<Field> fields) {
     if (!t.file) return;
     nlohmann::ordered_json line;
     line["frame"] = platform::Time::frameCount();
-    line["time"] = platform::Time::timeAsDouble();
+    // Microseconds are plenty and keep the lines readable (0.05 rather than 0.05000000260770321).
+    line["time"] = std::round(platform::Time::timeAsDouble() * 1e6) / 1e6;
     line["event"] = std::string(name);
     for (const Field& f : fields) {
         std::visit([&](const auto& v) { line[f.name] = v; }, f.value);

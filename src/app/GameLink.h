@@ -78,7 +78,7 @@ const std::vector<Validator>& Validators();
 // ---- Trace (--trace FILE) ---------------------------------------------------------------------
 
 // One JSON object a line: {"frame": F, "time": T, "event": NAME, ...fields}, frame as
-// Time::frameCount() and time as scaled game seconds when the event happened.
+// Time::frameCount() and time as scaled game seconds (to the microsecond) when the event happened.
 class Trace {
   public:
     using Value = std::variant<bool, int64_t, double, std::string>;

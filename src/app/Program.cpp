@@ -126,6 +126,16 @@ int InstallSystems(Engine& engine, const Options& o, RunMode mode, InputSystem*&
 
     RenderSystem* render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(device)));
     input->SetScreen(&render->device());
+
+    // Losing the window's focus is the desktop's "app sent to the background"; the focus the window
+    // gets when it first opens is no return from the background, so only a return after a loss counts.
+    input->focusChanged().Add(input, [](bool focused) {
+        static bool inBackground = false;
+        AdsSystem* ads = AdsSystem::Find();
+        if (!ads || focused == !inBackground) return;
+        inBackground = !focused;
+        ads->NotifyAppState(focused ? AppState::Foreground : AppState::Background);
+    });
     return 0;
 }
 

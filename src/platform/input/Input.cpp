@@ -295,8 +295,10 @@ void InputSystem::BeginFrame() {
     queued_.clear();
     if (devices_) {
         bool quit = false;
-        devices_->Poll(screen_, scratch_, quit);
+        int focus = -1;
+        devices_->Poll(screen_, scratch_, quit, focus);
         if (quit && Engine::Current()) Engine::Current()->RequestQuit();
+        if (focus >= 0) focusChanged_.Raise(focus == 1);
     }
 
     state_.BeginFrame();

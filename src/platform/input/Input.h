@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/KeyCode.h"
@@ -134,6 +135,9 @@ class InputSystem : public EngineSystem {
     const std::vector<InputEvent>& frameEvents() const { return frameEvents_; }
     // True while a game controller is open.
     bool joypadConnected() const;
+    // Raised at the start of a frame when the window gained (true) or lost (false) the focus; the
+    // desktop stand-in for a phone app going to the background and back.
+    Event<bool>& focusChanged() { return focusChanged_; }
 
     void BeginFrame() override;
 
@@ -151,6 +155,7 @@ class InputSystem : public EngineSystem {
     std::string recordPath_;
     bool recordFailed_ = false;
     bool warnedFiltered_ = false;
+    Event<bool> focusChanged_;
 };
 
 // The input of the current frame, for game code. Without an input system everything reads idle.

@@ -243,7 +243,7 @@ int InputDevices::FingerId(int64_t sdlFinger, bool begin) {
     return id;
 }
 
-void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit) {
+void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit, int& focus) {
     if (!started_) return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -253,6 +253,8 @@ void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out
                 break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus = 1;
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus = 0;
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {

@@ -26,8 +26,9 @@ class InputDevices {
 
     // Takes every pending SDL event and appends its input events to `out` in order (frame 0: the
     // caller stamps them). Window positions are converted with `screen` (nullptr: a 1280x720
-    // screen of window points). Sets `quit` when the window was closed or the process asked to quit.
-    void Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit);
+    // screen of window points). Sets `quit` when the window was closed or the process asked to quit,
+    // and `focus` to 1 or 0 when the window gained or lost the keyboard focus (the last change wins).
+    void Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit, int& focus);
     // True while a game controller is open.
     bool joypadConnected() const { return controller_ != nullptr; }
 

@@ -235,7 +235,20 @@ TEST_F(InputSdlDevices, KeysMouseFingersAndTextArrive) {
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
-TEST_F(InputSdlDevices, QuitReachesTheEngine) {
+TEST_F(InputSdlDevices, WindowFocusIsReportedAndQuitReachesTheEngine) {
+    std::vector<bool> focus;
+    input->focusChanged().Add(this, [&](bool focused) { focus.push_back(focused); });
+    SDL_Event window{};
+    window.type = SDL_WINDOWEVENT;
+    window.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Push(window);
+    engine->Step();
+    window.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Push(window);
+    engine->Step();
+    EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(engine->quitRequested());
+
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);
