@@ -1,0 +1,14 @@
+#pragma once
+// The level caption: on the text element of the caption canvas created when a level starts, it
+// reads "LEVEL : " and the current level, and removes the caption 2.5 s later.
+#include "platform/core/Component.h"
+
+namespace KEZO {
+
+class txtLevel_Control : public kezo::platform::Component {
+    KEZO_COMPONENT(txtLevel_Control)
+  public:
+    void Start() override;
+};
+
+}  // namespace KEZO

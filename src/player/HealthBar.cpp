@@ -1,0 +1,46 @@
+#include "player/HealthBar.h"
+
+#include "platform/core/GameObject.h"
+#include "player/HealthSystem.h"
+
+namespace KEZO {
+
+namespace kp = kezo::platform;
+
+KEZO_REGISTER(HealthBar) {
+    t.Field("nameField", &HealthBar::nameField);
+    t.Field("HpSlider", &HealthBar::HpSlider);
+    t.Field("isPlayer", &HealthBar::isPlayer);
+    t.Method("HideOnDestroy", &HealthBar::HideOnDestroy);
+}
+
+void HealthBar::OnEnable() {
+    HealthSystem::OnHealthChange.Add(this, &HealthBar::UpdateHealth);
+}
+
+void HealthBar::OnDisable() {
+    HealthSystem::OnHealthChange.Remove(this, &HealthBar::UpdateHealth);
+}
+
+void HealthBar::Start() {
+    if (HpSlider) HpSlider->gameObject()->SetActive(isPlayer);
+}
+
+void HealthBar::UpdateHealth(float percentage, kp::GameObject* unit) {
+    if (!unit || !HpSlider) return;
+    if (isPlayer) {
+        if (unit->CompareTag("Player")) HpSlider->SetValue(percentage);
+        return;
+    }
+    if (!unit->CompareTag("Enemy")) return;
+    HpSlider->gameObject()->SetActive(true);
+    HpSlider->SetValue(percentage);
+    if (percentage == 0) Invoke("HideOnDestroy", 2.0f);
+}
+
+void HealthBar::HideOnDestroy() {
+    if (HpSlider) HpSlider->gameObject()->SetActive(false);
+    if (nameField) nameField->text = "";
+}
+
+}  // namespace KEZO

@@ -1,0 +1,74 @@
+#pragma once
+// The game's screen canvas: named screens of which normally one shows at a time, the full-screen
+// fader that dims the picture between screens, the level-completion panel and the two buttons of
+// the pick-up-and-throw variant. One canvas serves the whole run; a second one removes itself.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/LevelData.h"
+#include "platform/core/Component.h"
+#include "platform/ui/Text.h"
+#include "ui/UIFader.h"
+
+namespace KEZO {
+
+// One named screen.
+struct UI_Screen {
+    std::string UI_Name;
+    kezo::platform::Ref<kezo::platform::GameObject> UI_Gameobject;  // the screen's root
+
+    static void Reflect(kezo::platform::RecordBuilder<UI_Screen>& r);
+};
+
+// A colour with 8 bits per channel (0..255), as the button colours are authored.
+struct Color32 {
+    int r = 255, g = 255, b = 255, a = 255;
+
+    kezo::platform::Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+    static void Reflect(kezo::platform::RecordBuilder<Color32>& r);
+};
+
+class UIManager : public kezo::platform::Component {
+    KEZO_COMPONENT(UIManager)
+  public:
+    // The one live screen manager; null before the first is created.
+    static inline kezo::platform::Ref<UIManager> instance;
+
+    kezo::platform::Ref<UIFader> UI_fader;                           // required: every ShowMenu fades it in
+    std::vector<UI_Screen> UIMenus;                                  // in authoring order
+    kezo::platform::Ref<kezo::platform::GameObject> Panel_Complete;  // carries the jingle's audio source
+    kezo::platform::Ref<kezo::platform::Text> txtLevel_PanelComplete;
+    std::shared_ptr<LevelData> myLevelData;
+    kezo::platform::Ref<kezo::platform::GameObject> btnPickUp;
+    kezo::platform::Ref<kezo::platform::GameObject> btnThrow;
+    std::vector<Color32> btnColor;  // 0: idle colour, 1: active colour of the two buttons
+    bool isBtnPickup_Showed = false;
+    bool isBtnThrow_Showed = false;
+
+    // Hides the other screens and shows the one named `name`.
+    void ShowMenu(const std::string& name) { ShowMenu(name, true); }
+    // Shows the last screen named `name` (hiding all first when asked) and fades the fader in.
+    void ShowMenu(const std::string& name, bool disableAllScreens);
+    // Hides every screen named `name`.
+    void CloseMenu(const std::string& name);
+    // Hides every screen.
+    void DisableAllScreens();
+    // Root object of the first screen named `name`, or null.
+    kezo::platform::GameObject* GetPanel_by_Name(const std::string& name) const;
+    // Shows the completion panel with "Level " and the current level; its jingle plays 2.5 s later.
+    void GameComplete();
+    // Sets the pick-up-game buttons: 0 pick-up idle, 1 pick-up active, 2 throw shown; others: no change.
+    void btnPickUp_Show(int _status);
+    // Stops the audio source of the scene object named "Music", if there is one.
+    void TurnOffMusic();
+
+    void Awake() override;
+    void Start() override;
+
+  private:
+    kezo::platform::Sequence PlayCompleteJingle();
+    void SetButtonColor(const kezo::platform::Ref<kezo::platform::GameObject>& button, int colorIndex);
+};
+
+}  // namespace KEZO
