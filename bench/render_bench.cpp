@@ -4,9 +4,11 @@
 // Target: 120 frames per second or more (a median frame under 8.3 ms).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -22,6 +24,24 @@
 #include "platform/render/Texture.h"
 
 using namespace kezo::platform;
+
+// Counts C++ allocations, to show that a frame makes none of its own (the GL driver's C
+// allocations are not counted).
+static std::atomic<long> gAllocations{0};
+// GCC pairs the replaced operators with malloc/free itself and warns about its own pairing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -203,10 +223,13 @@ void BM_OffscreenFrame720p(benchmark::State& state) {
         scene.Animate(frame);
         scene.render->Render();
     }
+    long allocationsBefore = gAllocations.load();
     for (auto _ : state) {
         scene.Animate(frame++);
         scene.render->Render();
     }
+    state.counters["allocs/frame"] = static_cast<double>(gAllocations.load() - allocationsBefore) /
+                                     static_cast<double>(state.iterations());
     const RenderStats& s = scene.render->device().stats();
     state.counters["draws"] = s.drawsSubmitted - s.drawsCulled;
     state.counters["triangles"] = s.triangles;

@@ -684,17 +684,20 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
     for (uint32_t i = 0; i < order_.size(); ++i)
         order_[i] = i;
     if (blended) {
-        std::stable_sort(order_.begin(), order_.end(), [&items](uint32_t a, uint32_t b) {
+        // Ties keep submission order (the index decides), without the buffer a stable sort takes.
+        std::sort(order_.begin(), order_.end(), [&items](uint32_t a, uint32_t b) {
             const DrawItem& x = items[a];
             const DrawItem& y = items[b];
             if (x.material->sortOrder != y.material->sortOrder)
                 return x.material->sortOrder < y.material->sortOrder;
-            return x.depth > y.depth;
+            if (x.depth != y.depth) return x.depth > y.depth;
+            return a < b;
         });
     } else {
         // Front to back, so the software rasteriser can skip hidden fragments early.
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&items](uint32_t a, uint32_t b) { return items[a].depth < items[b].depth; });
+        std::sort(order_.begin(), order_.end(), [&items](uint32_t a, uint32_t b) {
+            return items[a].depth != items[b].depth ? items[a].depth < items[b].depth : a < b;
+        });
     }
     const Color& fogColor = view_.settings.fogColor;
     for (uint32_t index : order_) {
