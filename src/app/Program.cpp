@@ -218,6 +218,7 @@ int RunGame(const Options& o) {
 
     using SteadyClock = std::chrono::steady_clock;
     auto last = SteadyClock::now();
+    auto deadline = last;
     for (long frame = 1; o.frames == 0 || frame <= o.frames; ++frame) {
         auto start = SteadyClock::now();
         if (mode == RunMode::Window) {
@@ -247,9 +248,14 @@ int RunGame(const Options& o) {
         if (engine.quitRequested()) break;
 
         if (mode == RunMode::Window && Time::targetFrameRate() > 0) {
-            auto next = start + std::chrono::duration_cast<SteadyClock::duration>(
-                                    std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
-            std::this_thread::sleep_until(next);
+            // Deadlines follow a fixed beat so that a slow frame is made up by the next ones; a run
+            // that fell more than a frame behind starts a new beat instead of rushing.
+            auto period = std::chrono::duration_cast<SteadyClock::duration>(
+                std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
+            deadline += period;
+            auto now = SteadyClock::now();
+            if (now > deadline + period) deadline = now;
+            std::this_thread::sleep_until(deadline);
         }
     }
     if (until && !untilHeld) {
