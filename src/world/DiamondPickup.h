@@ -1,0 +1,32 @@
+#pragma once
+// A diamond lying in the level: collected when a player comes within range (3D distance,
+// checked after every frame), it adds to the stored diamond balance and disappears.
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace KEZO {
+
+class DiamondPickup : public kezo::platform::Component {
+    KEZO_COMPONENT(DiamondPickup)
+  public:
+    // The last diamond pickup created.
+    static inline kezo::platform::Ref<DiamondPickup> instance;
+
+    int DiamondGain = 2;    // diamonds added on collection
+    std::string pickupSFX;  // played at the pickup's position; none when empty
+    kezo::platform::Ref<kezo::platform::GameObject> pickupEffect;          // created at the pickup's position
+    float pickUpRange = 1.0f;                                              // collection distance, world units
+    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> Players;  // objects tagged "Player"
+
+    // Adds DiamondGain to the stored balance, refreshes the counter, plays the effect and sound,
+    // and destroys the pickup.
+    void AddDiamond();
+
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+};
+
+}  // namespace KEZO

@@ -1,0 +1,27 @@
+#pragma once
+// Blinks a set of objects after a pause, faster and faster, then switches them off (a dying
+// unit's or a spent item's last moments).
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace KEZO {
+
+class FlickerEffect : public kezo::platform::Component {
+    KEZO_COMPONENT(FlickerEffect)
+  public:
+    float pauzeBeforeStart = 1.3f;    // seconds before blinking starts
+    float flickerSpeedStart = 15.0f;  // radians per second of the blink wave at the start
+    float flickerSpeedEnd = 35.0f;    // ... and at the end
+    float Duration = 2.0f;            // seconds of blinking
+    bool DestroyOnFinish = false;
+    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> GFX;  // objects that blink
+
+    void Start() override;
+
+  private:
+    kezo::platform::Sequence Flicker();
+    void ShowGFX(bool show);
+};
+
+}  // namespace KEZO

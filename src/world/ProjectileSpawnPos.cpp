@@ -1,0 +1,7 @@
+#include "world/ProjectileSpawnPos.h"
+
+namespace KEZO {
+
+KEZO_REGISTER(ProjectileSpawnPos) {}
+
+}  // namespace KEZO
