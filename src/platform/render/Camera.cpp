@@ -59,8 +59,7 @@ CameraParams Camera::params() const {
 }
 
 CameraView Camera::view() const {
-    if (RenderSystem* rs = RenderSystem::Get()) return rs->device().MakeView(params());
-    return CameraView(params(), ScreenRect{0, 0, 1280, 720}, 16.0f / 9.0f);
+    return RenderSystem::ScreenDevice().MakeView(params());
 }
 
 FrustumPlanes Camera::CalculateFrustumPlanes() const {

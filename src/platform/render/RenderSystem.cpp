@@ -75,16 +75,17 @@ RenderSystem* RenderSystem::Install(Engine& engine, const RenderDeviceDef& def) 
     return engine.AddSystem(std::make_unique<RenderSystem>(std::move(device)));
 }
 
-RenderSystem* RenderSystem::Get() {
-    Engine* engine = Engine::Current();
-    if (!engine) return nullptr;
-    if (RenderSystem* rs = engine->GetSystem<RenderSystem>()) return rs;
-    return engine->AddSystem(std::make_unique<RenderSystem>(RenderDevice::Create(NullScreenDef())));
-}
-
 RenderSystem* RenderSystem::Find() {
     Engine* engine = Engine::Current();
     return engine ? engine->GetSystem<RenderSystem>() : nullptr;
+}
+
+RenderDevice& RenderSystem::ScreenDevice() {
+    if (RenderSystem* rs = Find()) return rs->device();
+    // Not added to the engine on demand: this may be asked from inside another system's callback,
+    // while the engine walks its list of systems.
+    static std::unique_ptr<RenderDevice> nullScreen = RenderDevice::Create(NullScreenDef());
+    return *nullScreen;
 }
 
 void RenderSystem::ReplaceDevice(std::unique_ptr<RenderDevice> device) {
@@ -138,31 +139,27 @@ void RenderSystem::Render() {
 }
 
 int Screen::width() {
-    RenderSystem* rs = RenderSystem::Get();
-    return rs ? rs->device().width() : NullScreenDef().width;
+    return RenderSystem::ScreenDevice().width();
 }
 
 int Screen::height() {
-    RenderSystem* rs = RenderSystem::Get();
-    return rs ? rs->device().height() : NullScreenDef().height;
+    return RenderSystem::ScreenDevice().height();
 }
 
 ScreenOrientation Screen::orientation() {
-    RenderSystem* rs = RenderSystem::Get();
-    return rs ? rs->device().orientation() : ScreenOrientation::LandscapeLeft;
+    return RenderSystem::ScreenDevice().orientation();
 }
 
 void Screen::SetOrientation(ScreenOrientation orientation) {
-    if (RenderSystem* rs = RenderSystem::Get()) rs->device().SetOrientation(orientation);
+    RenderSystem::ScreenDevice().SetOrientation(orientation);
 }
 
 bool Screen::fullScreen() {
-    RenderSystem* rs = RenderSystem::Get();
-    return rs && rs->device().fullscreen();
+    return RenderSystem::ScreenDevice().fullscreen();
 }
 
 void Screen::SetFullScreen(bool fullScreen) {
-    if (RenderSystem* rs = RenderSystem::Get()) rs->device().SetFullscreen(fullScreen);
+    RenderSystem::ScreenDevice().SetFullscreen(fullScreen);
 }
 
 }  // namespace kezo::platform

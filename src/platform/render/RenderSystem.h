@@ -31,11 +31,11 @@ class RenderSystem : public EngineSystem {
     // null device with a warning when that mode cannot start; an existing system moves to the
     // new device. Returns the system.
     static RenderSystem* Install(Engine& engine, const RenderDeviceDef& def);
-    // The current engine's render system; a null-device one is added when none was installed, so
-    // cameras and the screen work in every run. nullptr without an engine.
-    static RenderSystem* Get();
-    // The current engine's render system, or nullptr; never installs one.
+    // The current engine's render system, or nullptr. Cameras and the screen work without one, on
+    // a process-wide null screen of 1280x720.
     static RenderSystem* Find();
+    // The device cameras and the screen use: the render system's, else the null screen.
+    static RenderDevice& ScreenDevice();
 
     RenderDevice& device() { return *device_; }
     const RenderDevice& device() const { return *device_; }
@@ -55,7 +55,7 @@ class RenderSystem : public EngineSystem {
 };
 
 // The screen the game draws on: drawable size, orientation and fullscreen, on the current
-// engine's render device (a 1280x720 null screen when nothing renders).
+// engine's render device (the 1280x720 null screen when nothing renders).
 class Screen {
   public:
     // Drawable size in pixels.

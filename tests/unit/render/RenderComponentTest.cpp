@@ -67,6 +67,7 @@ struct RenderScene : ::testing::Test {
         def.height = 180;
         return RenderSystem::Install(*engine->engine, def)->device().mode() == RenderMode::Offscreen;
     }
+    RenderSystem* InstallNull() { return RenderSystem::Install(*engine->engine, RenderDeviceDef{}); }
     void Load(const std::string& scene) {
         SceneManager::LoadScene(scene);
         engine->engine->Step();
@@ -137,7 +138,7 @@ TEST_F(RenderScene, PartsFollowTheirBonesAndMeshSwapsRebind) {
 
 TEST_F(RenderScene, MissingBonesAreReportedAndThePartFollowsTheRenderer) {
     assets.Write("models/Tailed.json", R"({"parts": [{"bone": "Tail", "mesh": "Box"}]})");
-    RenderSystem::Get();
+    InstallNull();
     Load("Arena");
     auto* body = FindObject("Fighter")->transform()->Find("Body")->GetComponent<SkinnedMeshRenderer>();
     LogCapture log;
@@ -151,7 +152,7 @@ TEST_F(RenderScene, MissingBonesAreReportedAndThePartFollowsTheRenderer) {
 }
 
 TEST_F(RenderScene, SceneEnvironmentIsReadAndResetBetweenScenes) {
-    RenderSystem::Get();
+    InstallNull();
     Load("Arena");
     EXPECT_EQ(ActiveRenderSettings().skyColor, Color(0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1));
     Load("Plain");
@@ -225,7 +226,7 @@ TEST_F(RenderScene, MaterialGivesTheRendererItsOwnCopy) {
 }
 
 TEST_F(RenderScene, DisabledRenderersAreNotDrawn) {
-    RenderSystem* rs = RenderSystem::Get();
+    RenderSystem* rs = InstallNull();
     Load("Arena");
     auto* crate = FindObject("Crate")->GetComponent<MeshRenderer>();
     engine->engine->Step();
