@@ -19,9 +19,10 @@ AdsSystem::AdsSystem() {
     rng_ = (engine ? engine->config().seed : 1) * 0x9E3779B97F4A7C15ull + 0x5AD5ull;
 }
 
-// The renderer may already be gone when the engine tears its systems down, so the overlay is not
-// removed here; the device never draws again after the engine's last frame.
-AdsSystem::~AdsSystem() = default;
+// A device destroyed before this system has told it so (OnRenderDeviceChanged).
+AdsSystem::~AdsSystem() {
+    if (overlayDevice_) overlayDevice_->RemoveOverlay(this);
+}
 
 AdsSystem* AdsSystem::Get() {
     Engine* engine = Engine::Current();

@@ -161,6 +161,7 @@ class AdsSystem : public EngineSystem, public RenderOverlay {
 
     void BeginFrame() override;
     void DrawOverlay(Canvas2D& canvas) override;
+    void OnRenderDeviceChanged(RenderDevice* replacement) override { overlayDevice_ = replacement; }
 
   private:
     struct Timer {
