@@ -56,11 +56,15 @@ class CameraView {
     // than that aspect widens the vertical field so that the design width stays in view.
     CameraView(const CameraParams& camera, const ScreenRect& viewport, float designAspect = 0.0f);
 
+    // World-to-view, view-to-clip and world-to-clip matrices (clip depth -w..w).
     const Mat4& view() const { return view_; }
     const Mat4& projection() const { return projection_; }
     const Mat4& viewProjection() const { return viewProjection_; }
+    // The viewport in drawable pixels.
     const ScreenRect& viewport() const { return viewport_; }
+    // The camera as given (clip distances made sane).
     const CameraParams& params() const { return params_; }
+    // Camera position in world units.
     Vec3 position() const { return params_.position; }
     // Unit vector the camera looks along (its local +Z in world space).
     Vec3 forward() const;

@@ -64,7 +64,9 @@ class Mesh {
     // The shared primitive mesh of a type, built on first use.
     static const std::shared_ptr<Mesh>& Primitive(PrimitiveType type);
 
+    // Name given at creation (primitive name or asset name).
     const std::string& name() const { return name_; }
+    // Vertex and index data as uploaded.
     const MeshData& data() const { return data_; }
     // Local-space bounds of all vertices.
     const Bounds& bounds() const { return bounds_; }

@@ -153,6 +153,7 @@ class RenderDevice {
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
+    // Window, offscreen or null.
     RenderMode mode() const { return mode_; }
 
     // Starts a frame: picks up a changed drawable size. Not during another frame.
@@ -172,6 +173,7 @@ class RenderDevice {
     // Adds an overlay drawn every frame; lower `order` draws first (further down). The overlay must
     // be removed before it is destroyed; a device destroyed first tells its overlays so.
     void AddOverlay(RenderOverlay* overlay, int order = 0);
+    // Stops drawing an overlay (no effect if it was not added).
     void RemoveOverlay(RenderOverlay* overlay);
     // Moves every overlay to `other` (same order) and tells each of the move.
     void MoveOverlaysTo(RenderDevice& other);
@@ -181,6 +183,7 @@ class RenderDevice {
     int height() const { return height_; }
     // The part of the drawable the 3D views use (all of it, or the letterboxed middle).
     ScreenRect viewport() const;
+    // How the design view is kept on other drawable shapes.
     ViewFit fit() const { return fit_; }
     // Width over height of the design view for the current orientation.
     float designAspect() const;
@@ -191,9 +194,11 @@ class RenderDevice {
     void SetSize(int width, int height);
     // Window only: switches desktop fullscreen on or off.
     void SetFullscreen(bool fullscreen);
+    // True while the window is fullscreen.
     bool fullscreen() const { return fullscreen_; }
     // Applies an orientation: landscape makes the drawable wide, portrait tall, by swapping the sides.
     void SetOrientation(ScreenOrientation orientation);
+    // The orientation last applied (landscape at start).
     ScreenOrientation orientation() const { return orientation_; }
 
     // Converts an SDL window position (points, origin top-left) to a screen point (drawable pixels,

@@ -37,9 +37,12 @@ class Texture {
     static const std::shared_ptr<Texture>& Checker();
     static const std::shared_ptr<Texture>& BlobShadow();
 
+    // Name for messages (the file's stem for loaded images).
     const std::string& name() const { return name_; }
+    // Size in pixels.
     int width() const { return width_; }
     int height() const { return height_; }
+    // RGBA bytes, top row first.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
 
     // Replaces every pixel (width * height * 4 bytes, top row first).
@@ -50,6 +53,7 @@ class Texture {
     // Colour of pixel (x, y) counted from the top row; clamped to the edges.
     Color GetPixel(int x, int y) const;
 
+    // How the texture is sampled.
     TextureFilter filter() const { return filter_; }
     TextureWrap wrap() const { return wrap_; }
     // Sampling settings; take effect at the next upload.
