@@ -37,7 +37,7 @@ struct Options;
 // ---- Start-up --------------------------------------------------------------------------------
 
 // Called once per run, after the engine and the platform systems exist (input, physics,
-// animation, audio, renderer) and before the first scene loads; adds the game's own systems and
+// animation, audio, UI, renderer) and before the first scene loads; adds the game's own systems and
 // may queue another scene (SceneManager::LoadScene) to replace the first one after frame 1.
 using GameStartup = std::function<void(platform::Engine& engine, const Options& options)>;
 // Adds a start-up step; steps run in the order they were registered.

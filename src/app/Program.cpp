@@ -26,6 +26,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/UISystem.h"
 
 namespace kezo::app {
 
@@ -96,7 +97,7 @@ RenderDeviceDef DeviceDef(const Options& o, RunMode mode) {
 }
 
 // Makes the engine's systems in frame order, in one place: input first (its events feed the
-// frame), then physics, animation, audio, and the renderer last. The ad host joins on first use.
+// frame), then physics, animation, audio, UI, and the renderer last. The ad host joins on first use.
 // Returns 0, or an exit code when a requested device cannot start.
 int InstallSystems(Engine& engine, const Options& o, RunMode mode, InputSystem*& input) {
     std::unique_ptr<RenderDevice> device = RenderDevice::Create(DeviceDef(o, mode));
@@ -123,6 +124,10 @@ int InstallSystems(Engine& engine, const Options& o, RunMode mode, InputSystem*&
             return UsageError("--audio " + o.audio + ": " + error);
     }
     AudioSystem::Install(engine, audio);
+
+    // The UI reads this frame's pointers from the input system, so it comes after it.
+    UISystem* ui = engine.AddSystem(std::make_unique<UISystem>(device.get()));
+    ui->SetPollInput(true);
 
     RenderSystem* render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(device)));
     input->SetScreen(&render->device());

@@ -3,7 +3,7 @@
 // `kezo validate`.
 //
 // A run: parse options -> engine -> platform systems in frame order (input, physics, animation,
-// audio, renderer) -> the game's start-up steps (GameLink.h) -> the first scene (--scene, else
+// audio, UI, renderer) -> the game's start-up steps (GameLink.h) -> the first scene (--scene, else
 // build index 0) -> frames until --frames, --until, or a quit request (window closed, game quit).
 //
 // Runners: a window run measures each frame's wall time and paces to Time::targetFrameRate();
