@@ -41,7 +41,7 @@ const std::vector<OptionInfo>& OptionTable() {
         {"--touch-only", "", "keyboard and joypad off, as on a phone", false},
         {"--input", "FILE", "drive the run from an input script (JSON lines)", false},
         {"--record", "FILE", "record the player's input to FILE (replay it with --input)", false},
-        {"--frames", "N", "stop after N frames", false},
+        {"--frames", "N", "stop after N frames (default: run until quit or --until holds)", false},
         {"--until", "COND", "stop with exit code 0 when COND holds, exit code 1 when --frames runs out first",
          false},
         {"--trace", "FILE", "write game events as JSON lines", false},
