@@ -85,6 +85,7 @@ void RenderDevice::BeginFrame() {
 }
 
 void RenderDevice::BeginView(const ViewSetup& setup) {
+    if (!inFrame_) BeginFrame();
     if (inView_) EndView();
     inView_ = true;
     ++current_.views;
@@ -113,6 +114,7 @@ void RenderDevice::EndView() {
 }
 
 void RenderDevice::EndFrame() {
+    if (!inFrame_) BeginFrame();
     if (inView_) EndView();
     // A copy, so that an overlay may add or remove overlays while drawing.
     overlayScratch_ = overlays_;

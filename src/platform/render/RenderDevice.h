@@ -159,7 +159,8 @@ class RenderDevice {
     // Starts a frame: picks up a changed drawable size. Not during another frame.
     void BeginFrame();
     // Starts a camera view: clears as asked and sets camera, environment and light for the draws
-    // that follow. Views of one frame are drawn in the order they are begun.
+    // that follow. Views of one frame are drawn in the order they are begun. Outside a frame it
+    // begins one (so does EndFrame).
     void BeginView(const ViewSetup& setup);
     // Queues a mesh with a material and a local-to-world transform; draws every sub-mesh, or only
     // `subMesh` when it is >= 0. Returns false when the mesh's bounds are outside the view volume
