@@ -5,6 +5,7 @@
 
 #include "platform/core/Transform.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIKinds.h"
 
 KEZO_ENUM_NAMES(kezo::platform::CanvasRenderMode, {"ScreenSpaceOverlay", 0})
 KEZO_ENUM_NAMES(kezo::platform::CanvasScaleMode, {"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1})
@@ -84,7 +85,7 @@ void Canvas::FitToScreen(const Vec2& screen) {
     float s = ScaleFor(screen);
     currentScale_ = s;
     Transform* t = transform();
-    if (auto* rt = GetComponent<RectTransform>()) {
+    if (auto* rt = FindRectTransform(gameObject())) {
         if (rt->pivot() != Vec2(0.5f)) rt->SetPivot(Vec2(0.5f));
         if (rt->anchorMin() != Vec2(0) || rt->anchorMax() != Vec2(0)) rt->SetAnchors(Vec2(0), Vec2(0));
         Vec2 size = screen / s;
@@ -101,8 +102,8 @@ CanvasGroup::Effect CanvasGroup::EffectOn(const GameObject* object) {
     for (const GameObject* g = object; g;) {
         bool stop = false;
         for (const auto& c : g->components()) {
-            auto* group = dynamic_cast<const CanvasGroup*>(c.get());
-            if (!group || !group->enabled()) continue;
+            if (!(UIKindsOf(c.get()) & kUICanvasGroup) || !c->enabled()) continue;
+            auto* group = static_cast<const CanvasGroup*>(c.get());
             e.alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
             e.interactable = e.interactable && group->interactable;
             e.blocksRaycasts = e.blocksRaycasts && group->blocksRaycasts;

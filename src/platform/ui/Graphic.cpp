@@ -4,6 +4,7 @@
 
 #include "platform/core/Transform.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIKinds.h"
 
 namespace kezo::platform {
 
@@ -17,7 +18,7 @@ const TypeInfo& Graphic::StaticType() {
 }
 
 RectTransform* Graphic::rectTransform() const {
-    return GetComponent<RectTransform>();
+    return FindRectTransform(gameObject());
 }
 
 void Graphic::CrossFadeColor(const Color& target, float duration) {

@@ -6,6 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIKinds.h"
 
 KEZO_ENUM_NAMES(kezo::platform::GridCorner, {"UpperLeft", 0}, {"UpperRight", 1}, {"LowerLeft", 2},
                 {"LowerRight", 3})
@@ -80,7 +81,7 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
     for (Transform* c : transform()->children()) {
         GameObject* g = c->gameObject();
         if (!g->activeSelf()) continue;
-        auto* rt = g->GetComponent<RectTransform>();
+        RectTransform* rt = FindRectTransform(g);
         if (!rt) continue;
         auto* le = g->GetComponent<LayoutElement>();
         if (le && le->enabled() && le->ignoreLayout) continue;
@@ -95,7 +96,7 @@ float LayoutGroup::AlignmentFactor(int axis) const {
 }
 
 float LayoutGroup::StartOffset(int axis, float required) const {
-    auto* rt = GetComponent<RectTransform>();
+    auto* rt = FindRectTransform(gameObject());
     float size = rt ? rt->rect().size()[axis] : 0;
     float available = size - static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
     float surplus = available - required;
@@ -161,7 +162,7 @@ void GridLayoutGroup::ArrangeChildren() {
     std::vector<RectTransform*> children = LayoutChildren();
     int n = static_cast<int>(children.size());
     if (n == 0) return;
-    auto* rt = GetComponent<RectTransform>();
+    auto* rt = FindRectTransform(gameObject());
     Vec2 size = rt ? rt->rect().size() : Vec2(0);
     int columns = 1, rows = 1;
     CellCounts(n, size, columns, rows);
@@ -194,7 +195,7 @@ void GridLayoutGroup::ArrangeChildren() {
 Vec2 GridLayoutGroup::PreferredSize() const {
     int n = static_cast<int>(LayoutChildren().size());
     int columns = 1, rows = 1;
-    auto* rt = GetComponent<RectTransform>();
+    auto* rt = FindRectTransform(gameObject());
     CellCounts(n, rt ? rt->rect().size() : Vec2(0), columns, rows);
     if (constraint == GridConstraint::Flexible) {
         // Without a constraint the width is what it is; the rows follow from it.
@@ -210,7 +211,7 @@ void HorizontalOrVerticalLayoutGroup::ArrangeChildren() {
     std::vector<RectTransform*> children = LayoutChildren();
     if (children.empty()) return;
     if (reverseArrangement) std::reverse(children.begin(), children.end());
-    auto* rt = GetComponent<RectTransform>();
+    auto* rt = FindRectTransform(gameObject());
     Vec2 size = rt ? rt->rect().size() : Vec2(0);
     const int main = mainAxis(), cross = 1 - main;
     const bool control[2] = {childControlWidth, childControlHeight};
@@ -279,7 +280,7 @@ Vec2 HorizontalOrVerticalLayoutGroup::PreferredSize() const {
 // ---- Content size fitter --------------------------------------------------------------------
 
 void ContentSizeFitter::Fit() {
-    auto* rt = GetComponent<RectTransform>();
+    auto* rt = FindRectTransform(gameObject());
     if (!rt) return;
     for (int axis = 0; axis < 2; ++axis) {
         FitMode mode = axis == 0 ? horizontalFit : verticalFit;

@@ -4,6 +4,7 @@
 
 #include "platform/core/Transform.h"
 #include "platform/render/CameraMath.h"
+#include "platform/ui/UIKinds.h"
 
 namespace kezo::platform {
 
@@ -25,7 +26,7 @@ UIRect RectTransform::ParentRect() const {
     Transform* t = transform();
     Transform* parent = t ? t->parent() : nullptr;
     if (!parent) return {};
-    auto* rt = parent->gameObject()->GetComponent<RectTransform>();
+    RectTransform* rt = FindRectTransform(parent->gameObject());
     return rt ? rt->rect() : UIRect{};
 }
 

@@ -5,12 +5,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/UIKinds.h"
 
 namespace kezo::platform {
 
@@ -66,9 +68,13 @@ void UISystem::LayoutAll(const Vec2& screen) {
 
 void UISystem::Visit(GameObject* g, float alpha, bool blocks, bool isRoot) {
     if (!g->activeSelf() || g->destroyRequested()) return;
-    for (const auto& comp : g->components()) {
-        Component* c = comp.get();
-        if (auto* group = dynamic_cast<CanvasGroup*>(c); group && group->enabled()) {
+    uint8_t all = 0;
+    for (const auto& comp : g->components())
+        all |= UIKindsOf(comp.get());
+    if (all & kUICanvasGroup)
+        for (const auto& comp : g->components()) {
+            if (!(UIKindsOf(comp.get()) & kUICanvasGroup) || !comp->enabled()) continue;
+            auto* group = static_cast<CanvasGroup*>(comp.get());
             if (group->ignoreParentGroups) {
                 alpha = 1.0f;
                 blocks = true;
@@ -76,20 +82,25 @@ void UISystem::Visit(GameObject* g, float alpha, bool blocks, bool isRoot) {
             alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
             blocks = blocks && group->blocksRaycasts;
         }
-    }
-    if (auto* fitter = g->GetComponent<ContentSizeFitter>(); fitter && fitter->enabled()) fitter->Fit();
+    if (all & kUIFitter)
+        for (const auto& comp : g->components())
+            if ((UIKindsOf(comp.get()) & kUIFitter) && comp->enabled())
+                static_cast<ContentSizeFitter*>(comp.get())->Fit();
     if (!isRoot)
-        if (auto* rt = g->GetComponent<RectTransform>()) rt->ApplyToTransform();
-    for (const auto& comp : g->components()) {
-        Component* c = comp.get();
-        if (!c->enabled()) continue;
-        if (auto* group = dynamic_cast<LayoutGroup*>(c)) group->ArrangeChildren();
-        if (auto* slider = dynamic_cast<Slider*>(c)) slider->UpdateVisuals();
-        if (auto* selectable = dynamic_cast<Selectable*>(c)) selectable->RefreshState();
-    }
-    for (const auto& comp : g->components())
-        if (auto* graphic = dynamic_cast<Graphic*>(comp.get()); graphic && graphic->enabled())
-            entries_.push_back({graphic, alpha, blocks});
+        if (RectTransform* rt = FindRectTransform(g)) rt->ApplyToTransform();
+    if (all & (kUILayoutGroup | kUISlider | kUISelectable | kUIGraphic))
+        for (const auto& comp : g->components()) {
+            Component* c = comp.get();
+            uint8_t k = UIKindsOf(c);
+            if (!c->enabled() || !(k & (kUILayoutGroup | kUISlider | kUISelectable | kUIGraphic))) continue;
+            if (k & kUILayoutGroup) static_cast<LayoutGroup*>(c)->ArrangeChildren();
+            if (k & kUISlider) static_cast<Slider*>(c)->UpdateVisuals();
+            if (k & kUISelectable) static_cast<Selectable*>(c)->RefreshState();
+        }
+    if (all & kUIGraphic)
+        for (const auto& comp : g->components())
+            if ((UIKindsOf(comp.get()) & kUIGraphic) && comp->enabled())
+                entries_.push_back({static_cast<Graphic*>(comp.get()), alpha, blocks});
     // Children may be re-parented by code that runs during layout (none of ours does), so walk
     // a copy.
     std::vector<Transform*> children = g->transform()->children();
@@ -207,8 +218,29 @@ void UISystem::CancelPointer(int id) {
 }
 
 void UISystem::PollInput() {
-    // The platform Input is wired in here when it is part of the build; until then pointers
-    // arrive through Pointer() only.
+    // Touches carry their finger ids; the mouse arrives as finger 0 while its button is down.
+    // Pointers injected through Pointer() for the same id win.
+    bool finger0 = false;
+    for (int i = 0, n = Input::touchCount(); i < n; ++i) {
+        Touch t = Input::GetTouch(i);
+        finger0 = finger0 || t.fingerId == 0;
+        if (reports_.count(t.fingerId)) continue;
+        Report& r = reports_[t.fingerId];
+        r.position = t.position;
+        r.down =
+            t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary;
+        r.cancel = t.phase == TouchPhase::Canceled;
+    }
+    // An idle mouse hovers as pointer 0, once it has moved at all: a run without a mouse (a
+    // phone, a headless run) keeps it at the origin and must not hover there.
+    Vec2 mouse = Input::mousePosition();
+    mouseSeen_ = mouseSeen_ || mouse != Vec2(0);
+    if (mouseSeen_ && !finger0 && !reports_.count(0)) {
+        Report& r = reports_[0];
+        r.position = mouse;
+        r.down = false;
+        r.cancel = false;
+    }
 }
 
 void UISystem::BeginFrame() {

@@ -14,8 +14,9 @@
 //    touches (and once more with down = false in the frame it lifts), the mouse every frame
 //    (down while the button is held; it hovers otherwise). A pointer not reported in a frame is
 //    gone: a held one is released there, and it leaves what it was over.
-//  - With SetPollInput(true), the platform Input's touches (finger ids, Ended and Canceled lift)
-//    and mouse (pointer 0) are read in BeginFrame.
+//  - Unless SetPollInput(false), the platform Input's touches (finger ids; Ended lifts, Canceled
+//    lifts without a click) and the mouse (pointer 0: pressed as Input's touch 0, hovering once it
+//    has moved) are read in BeginFrame.
 // Events are sent from BeginFrame, before the frame's Start and Update calls.
 #include <map>
 #include <memory>
@@ -54,7 +55,7 @@ class UISystem : public EngineSystem, public RenderOverlay {
     void Pointer(int id, const Vec2& screenPosition, bool down);
     // Ends a held pointer without a click (the system took the touch away).
     void CancelPointer(int id);
-    // Also reads the platform Input each frame.
+    // Reads the platform Input each frame (default on).
     void SetPollInput(bool poll) { pollInput_ = poll; }
     // Pixels a pressed pointer must move before a drag begins (default 10).
     void SetDragThreshold(float pixels) { dragThreshold_ = pixels; }
@@ -126,7 +127,8 @@ class UISystem : public EngineSystem, public RenderOverlay {
 
     RenderDevice* device_;
     Vec2 headlessScreen_{1920, 1080};
-    bool pollInput_ = false;
+    bool pollInput_ = true;
+    bool mouseSeen_ = false;
     float dragThreshold_ = 10.0f;
     std::vector<Entry> entries_;
     std::vector<UIQuad> quads_;

@@ -1,5 +1,6 @@
 // Pointer events and buttons: hit testing, click rules, listeners, drags and several pointers.
 #include "UiFixture.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Text.h"
 
 namespace kezo::testing {
@@ -248,6 +249,52 @@ TEST_F(UiFixture, UiEventsHoverEntersAndExitsParentsAndChildren) {
         << "moving onto a child stays inside";
     EXPECT_EQ(itemProbe->events, (std::vector<std::string>{"enter", "exit"}));
     EXPECT_FALSE(ui->IsPointerOverUI(0));
+}
+
+}  // namespace
+}  // namespace kezo::testing
+
+
+namespace kezo::testing {
+namespace {
+
+TEST(UiInput, UiInputTouchesAndMouseReachButtonsThroughThePlatformInput) {
+    Log::SetEcho(false);
+    TestEngine engine("", false);
+    InputSystem* input = InputSystem::Install(*engine.engine);
+    UISystem* ui = engine->AddSystem(std::make_unique<UISystem>(nullptr));
+    ui->SetScreenSize(Vec2(1280, 720));  // Input's screen without a device is 1280 x 720 too
+    GameObject* canvas = UiFixture::MakeCanvas();
+    Button* button = UiFixture::MakeButton("Play", canvas, Vec2(0), Vec2(300, 150));  // 540..740, 310..410 px
+    button->colors.fadeDuration = 0;
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    auto frame = [&](std::vector<InputEvent> events) {
+        for (const InputEvent& e : events) input->Queue(e);
+        engine->Step();
+    };
+    frame({});
+    EXPECT_FALSE(ui->IsPointerOverUI(0)) << "a mouse that never moved does not hover at the origin";
+
+    frame({InputEvent::Touch(0, 2, {600, 350}, TouchPhase::Began)});
+    frame({InputEvent::Touch(0, 2, {610, 355}, TouchPhase::Moved)});
+    frame({InputEvent::Touch(0, 2, {610, 355}, TouchPhase::Ended)});
+    frame({});
+    EXPECT_EQ(clicks, 1);
+    frame({InputEvent::Touch(0, 4, {600, 350}, TouchPhase::Began)});
+    frame({InputEvent::Touch(0, 4, {600, 350}, TouchPhase::Canceled)});
+    frame({});
+    EXPECT_EQ(clicks, 1) << "a cancelled touch does not click";
+
+    frame({InputEvent::MouseMove(0, {650, 380})});
+    EXPECT_EQ(button->currentState(), SelectionState::Highlighted) << "the idle mouse hovers";
+    frame({InputEvent::MouseButton(0, {650, 380}, 0, true)});
+    EXPECT_EQ(button->currentState(), SelectionState::Pressed);
+    frame({InputEvent::MouseButton(0, {650, 380}, 0, false)});
+    frame({});
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(button->currentState(), SelectionState::Highlighted) << "still over it after the click";
+    Log::SetEcho(true);
 }
 
 }  // namespace
