@@ -13,6 +13,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "player/PlayerCombat.h"
+#include "world/CamShake.h"
 
 namespace KEZO {
 
@@ -37,6 +38,7 @@ KEZO_REGISTER(UnitAnimator) {
     t.Method("ShowDustEffectJump", &UnitAnimator::ShowDustEffectJump);
     t.Method("PlaySFX", &UnitAnimator::PlaySFX);
     t.Method("AddForce", &UnitAnimator::AddForce);
+    t.Method("CamShake", &UnitAnimator::CamShake);
     t.Method("SpawnProjectile", &UnitAnimator::SpawnProjectile);
 }
 
@@ -190,6 +192,11 @@ kp::Sequence UnitAnimator::Flicker(float delayBeforeStart) {
     for (auto& r : renderers)
         if (r) r->SetEnabled(false);
     kp::Destroy(root.get());
+}
+
+void UnitAnimator::CamShake(float intensity) {
+    kp::GameObject* camera = kp::FindWithTag("MainCamera");
+    if (auto* shake = camera ? camera->GetComponent<KEZO::CamShake>() : nullptr) shake->Shake(intensity);
 }
 
 void UnitAnimator::SpawnProjectile(const std::string& name) {

@@ -52,6 +52,8 @@ class UnitAnimator : public kezo::platform::Component {
     // second toward the body's vertical speed; positive pushes toward the facing. Each call runs
     // its own push; stopping this component's sequences ends them.
     void AddForce(float force);
+    // Shakes the main camera with this strength, when it carries a CamShake.
+    void CamShake(float intensity);
     // Creates the template `name` (a projectile); a fighter's goes to its hand bone.
     void SpawnProjectile(const std::string& name);
 

@@ -14,6 +14,7 @@
 #include "player/PlayerCombat.h"
 #include "player/UnitAnimator.h"
 #include "unit/anim/AnimFixture.h"
+#include "world/CamShake.h"
 
 using namespace kezo::platform;
 using KEZO::DIRECTION;
@@ -177,6 +178,24 @@ TEST_F(UnitAnimatorFixture, ClipEventsAndTheStateFinishReachTheEnemy) {
     run().RunFor(0.7f);
     EXPECT_EQ(spy->hitTests, 1);
     EXPECT_EQ(spy->ready, 1);
+}
+
+TEST_F(UnitAnimatorFixture, CamShakeEventShakesTheMainCameraForAQuarterSecond) {
+    MakeUnit("Enemy");
+    bridge->CamShake(0.1f);  // no main camera yet: nothing to shake
+    GameObject* rig = GameObject::Create("Rig");
+    GameObject* camera = GameObject::Create("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->transform()->SetParent(rig->transform(), false);
+    auto* shake = camera->AddComponent<KEZO::CamShake>();
+    shake->camShakeX.keys = {{0, 1}, {0.5f, 1}};
+    bridge->CamShake(0.1f);
+    EXPECT_NEAR(camera->transform()->localPosition().x, 0.1f, 1e-6f);
+    run().RunFor(0.2f);
+    EXPECT_NEAR(camera->transform()->localPosition().x, 0.1f, 1e-6f);
+    run().RunFor(0.07f);
+    EXPECT_EQ(camera->transform()->localPosition(), Vec3(0, 0, 0));
+    EXPECT_EQ(shake->RunningSequenceCount(), 0);
 }
 
 TEST_F(UnitAnimatorFixture, ProjectilesOfTheFighterStartAtItsHand) {
