@@ -1,0 +1,224 @@
+// The remote data file: download, cache, versioning, the two-account split, review mode and the
+// fall-back to the cached copy, driven by the boot driver against a loopback server.
+#include <chrono>
+#include <string>
+
+#include "boot/LoadData_ATT.h"
+#include "platform/store/PersistentStore.h"
+#include "unit/ads/AdsFixture.h"
+#include "unit/boot/LoopbackServer.h"
+
+namespace kezo::testing {
+namespace {
+
+using namespace platform;
+using PelkMobileAds::Constants;
+using PelkMobileAds::LoadData_ATT;
+
+std::string File(int version, const std::string& tag, int review = 0, const std::string& cooldown = "") {
+    return R"({"Version": )" + std::to_string(version) + R"(, "isReview_GG": )" + std::to_string(review) +
+           R"(, "banAds": 0, "TimeShowAds_Change": ")" + cooldown + R"(", "admob_Android_gameID": "app-)" +
+           tag + R"(", "admob_Android_bannerID": "banner-)" + tag +
+           R"(", "admod_android2_enable": true, "percentCall": 50, "admob_Android_gameID2": "app2-)" + tag +
+           R"(", "admob_Android_bannerID2": "banner2-)" + tag +
+           R"(", "orla_android_ID": 0, "unknownMember": [1, 2]})";
+}
+
+class RemoteDataTest : public AdsTest {
+  protected:
+    LoopbackServer server;
+
+    void SetUp() override {
+        AdsTest::SetUp();
+        assets.Write("scenes/Menu.json", R"({"objects": []})");
+    }
+
+    // One launch of the game whose remote file is served at `path`.
+    LoadData_ATT* Boot(const std::string& path, float limit = 10) {
+        SetAdsOptions({"", server.Url(path)});
+        Launch();
+        LoadData_ATT* boot = GameObject::Create("Boot")->AddComponent<LoadData_ATT>();
+        boot->limit_loading = limit;
+        EXPECT_TRUE(RunUntil([boot] { return boot->isDone; }, 20));
+        return boot;
+    }
+    static PelkMobileAds::PlatformSettings& Android(LoadData_ATT* boot) {
+        return boot->adSettings->advertiserSettings[1].platformSettings[0];
+    }
+};
+
+TEST_F(RemoteDataTest, RemoteDataVersionsApplyIdentifiersOnlyWhenTheVersionRises) {
+    server.Route("/uc", {200, File(3, "A")});
+    LogCapture first;
+    LoadData_ATT* boot = Boot("/uc");
+    EXPECT_EQ(first.Count("[Data] Version 0 -> 3: cập nhật data cho người chơi"), 1);
+    EXPECT_EQ(Prefs::GetInt("Ix_DataVersion"), 3);
+    EXPECT_EQ(Prefs::GetString("Ix_DataVersionJson"), File(3, "A"));
+    EXPECT_EQ(Prefs::GetString("Ix_DataLastJson"), File(3, "A"));
+    ASSERT_TRUE(Prefs::HasKey("Ix_AdmobPick_Android"));
+    int pick = Prefs::GetInt("Ix_AdmobPick_Android");
+    EXPECT_EQ(first.Count("[Data] Android: dùng Admob " + std::to_string(pick)), 1);
+    EXPECT_EQ(first.Count("Switch android Admob"), 1);
+    std::string appA = pick == 2 ? "app2-A" : "app-A";
+    EXPECT_EQ(Android(boot).appId.id, appA);
+    EXPECT_EQ(Android(boot).idBanner.id, pick == 2 ? "banner2-A" : "banner-A");
+    EXPECT_EQ(Android(boot).idInterstitial.id, "ca-app-pub-3940256099942544/1033173712") << "kept (Or)";
+    EXPECT_EQ(boot->adSettings->Version, 3);
+    EXPECT_EQ(LoadData_ATT::PlayerDataVersion(), 3);
+    std::string requested = server.Requests().at(0);
+    EXPECT_EQ(requested, "/uc?export=download&id=1KezoRemoteData-v1_Q8zP2");
+
+    // The same version with other identifiers changes nothing, and the account stays.
+    server.Route("/uc", {200, File(3, "B")});
+    LogCapture second;
+    boot = Boot("/uc");
+    EXPECT_FALSE(second.Contains("[Data] Version"));
+    EXPECT_FALSE(second.Contains("dùng Admob"));
+    EXPECT_EQ(Android(boot).appId.id, appA);
+    EXPECT_EQ(Prefs::GetString("Ix_DataLastJson"), File(3, "B"));
+    EXPECT_EQ(Prefs::GetString("Ix_DataVersionJson"), File(3, "A"));
+
+    // A higher version applies its identifiers and draws the account again.
+    server.Route("/uc", {200, File(4, "C")});
+    LogCapture third;
+    boot = Boot("/uc");
+    EXPECT_EQ(third.Count("[Data] Version 3 -> 4: cập nhật data cho người chơi"), 1);
+    EXPECT_EQ(third.CountContaining("[Data] Android: dùng Admob "), 1);
+    int pickC = Prefs::GetInt("Ix_AdmobPick_Android");
+    EXPECT_EQ(Android(boot).appId.id, pickC == 2 ? "app2-C" : "app-C");
+    EXPECT_EQ(boot->adSettings->Version, 4);
+
+    boot->ResetDataVersion();
+    for (const char* key :
+         {"Ix_DataVersion", "Ix_DataVersionJson", "Ix_DataLastJson", "Ix_AdmobPick_Android"})
+        EXPECT_FALSE(Prefs::HasKey(key)) << key;
+}
+
+TEST_F(RemoteDataTest, RemoteDataReviewAndCooldownFollowTheNewestFileEvenAtAnEqualVersion) {
+    server.Route("/uc", {200, File(3, "A", 0, "")});
+    Boot("/uc");
+    EXPECT_FALSE(Constants::isReview);
+    server.Route("/uc", {200, File(3, "A", 1, "30")});
+    LoadData_ATT* boot = Boot("/uc");
+    EXPECT_TRUE(Constants::isReview);
+    EXPECT_TRUE(boot->isReview);
+    EXPECT_FLOAT_EQ(boot->adSettings->TimeShowAds_Change, 30);
+    EXPECT_FLOAT_EQ(Constants::Time2ShowAds, 50) << "the review cooldown";
+}
+
+TEST_F(RemoteDataTest, RemoteDataFailuresFallBackToTheCachedFile) {
+    server.Route("/uc", {200, File(3, "A", 1, "30")});
+    Boot("/uc");
+    server.Route("/missing", {404, "not here"});
+    server.Route("/garbage", {200, "<html>quota exceeded</html>"});
+    server.Route("/huge", {200, std::string(70 * 1024, ' ') + "{}"});
+    struct Case {
+        std::string url;
+        std::string outcome;
+        bool parseWarning;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/uc", "ConnectionError", false},
+        {server.Url("/missing"), "ProtocolError", false},
+        {server.Url("/garbage"), "Success", true},
+        {server.Url("/huge"), "DataProcessingError", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        SetAdsOptions({"", c.url});
+        Launch();
+        LogCapture log;
+        LoadData_ATT* boot = GameObject::Create("Boot")->AddComponent<LoadData_ATT>();
+        ASSERT_TRUE(RunUntil([boot] { return boot->isDone; }, 20));
+        EXPECT_EQ(log.CountContaining("[Data] Không tải được data (" + c.outcome + " "), 1);
+        EXPECT_EQ(log.CountContaining(") -> dùng data đã lưu"), 1);
+        EXPECT_EQ(log.CountContaining("[Data] File data sai định dạng: "), c.parseWarning ? 1 : 0);
+        EXPECT_TRUE(Constants::isReview) << "review mode of the cached file";
+        EXPECT_FLOAT_EQ(boot->adSettings->TimeShowAds_Change, 30);
+        EXPECT_EQ(Prefs::GetString("Ix_DataLastJson"), File(3, "A", 1, "30"));
+    }
+    // With nothing cached, review mode is off and the asset's values apply.
+    Prefs::DeleteKey("Ix_DataLastJson");
+    SetAdsOptions({"", server.Url("/missing")});
+    Launch();
+    LoadData_ATT* boot = GameObject::Create("Boot")->AddComponent<LoadData_ATT>();
+    ASSERT_TRUE(RunUntil([boot] { return boot->isDone; }, 20));
+    EXPECT_FALSE(Constants::isReview);
+    EXPECT_FLOAT_EQ(boot->adSettings->TimeShowAds_Change, 0);
+}
+
+TEST_F(RemoteDataTest, RemoteDataDownloadGivesUpAfterTheLoadingBudgetLessTwo) {
+    server.Route("/slow", {200, File(3, "A"), std::chrono::milliseconds(6000)});
+    auto start = std::chrono::steady_clock::now();
+    LogCapture log;
+    Boot("/slow", 4);
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(waited, 2.5);
+    EXPECT_LT(waited, 5.0) << "limit_loading 4 gives a 3 s time-out";
+    EXPECT_EQ(log.CountContaining("[Data] Không tải được data (ConnectionError "), 1);
+}
+
+TEST_F(RemoteDataTest, RemoteDataAccountSplitByPercent) {
+    struct Case {
+        float percent;
+        bool second;
+    };
+    for (Case c : {Case{0, false}, Case{100.5f, true}, Case{150, true}}) {
+        SCOPED_TRACE(c.percent);
+        Launch();
+        GameObject* g = GameObject::Create("Boot");
+        g->SetActive(false);
+        auto* boot = g->AddComponent<LoadData_ATT>();
+        boot->SetEnabled(false);
+        g->SetActive(true);
+        boot->stickyAdmobChoice = false;
+        boot->adSettings->percentCall = c.percent;
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(boot->PickAdmob2("Android"), c.second);
+        EXPECT_FALSE(Prefs::HasKey("Ix_AdmobPick_Android")) << "nothing kept without the sticky choice";
+    }
+}
+
+TEST_F(RemoteDataTest, RemoteDataParseSeconds) {
+    struct Case {
+        const char* raw;
+        float seconds;
+    };
+    const Case cases[] = {{"30", 30},  {" 12.5 ", 12.5f}, {"+4", 4},        {"1e1", 10}, {".5", 0.5f},
+                          {"-3", 0},   {"abc", 0},        {"", 0},          {"   ", 0},  {"3,5", 0},
+                          {"0x10", 0}, {"12s", 0},        {"1.5e-1", 0.15f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(LoadData_ATT::ParseSeconds(c.raw), c.seconds) << "'" << c.raw << "'";
+}
+
+TEST_F(RemoteDataTest, RemoteDataReaderKeepsDefaultsIgnoresExtrasAndRejectsWrongTypes) {
+    struct Case {
+        const char* json;
+        bool ok;
+        bool warning;
+    };
+    const Case cases[] = {
+        {R"({"Version": 2, "extra": {"deep": true}})", true, false},
+        {R"({})", true, false},
+        {R"({"Version": "2"})", false, true},
+        {R"({"percentCall": "fifty"})", false, true},
+        {R"({"admod_android2_enable": 1})", false, true},
+        {R"([1, 2])", false, true},
+        {R"({"Version": 2)", false, true},
+        {"", false, false},
+        {"  \n ", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        LogCapture log;
+        PelkMobileAds::Ix_DATA data;
+        data.banAds = 7;
+        EXPECT_EQ(LoadData_ATT::TryParseData(c.json, data), c.ok);
+        EXPECT_EQ(log.CountContaining("[Data] File data sai định dạng: "), c.warning ? 1 : 0);
+        EXPECT_EQ(data.banAds, 0) << "a failed parse leaves an empty record; missing members read as 0";
+        EXPECT_EQ(data.Version, c.ok && std::string(c.json).find("2") != std::string::npos ? 2 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace kezo::testing
