@@ -2,10 +2,13 @@
 // The fighter's combat component, one per level. So far it holds what the level flow and the
 // animation bridge use: the published instance, the hand bone, the model's bridge and body, the
 // combat facing, the pending velocity applied at the next physics step, and the victory pose.
+#include <optional>
+
 #include "data/CombatTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Rigidbody.h"
+#include "world/Weapon.h"
 
 namespace KEZO {
 
@@ -21,6 +24,7 @@ class PlayerCombat : public kezo::platform::Component {
     kezo::platform::Ref<UnitAnimator> animator;                 // the model's bridge, found at start
     kezo::platform::Ref<kezo::platform::Rigidbody> rb;
     DIRECTION currentDirection = DIRECTION::Right;  // combat facing
+    std::optional<Weapon> currentWeapon;            // the held weapon, if any
     kezo::platform::Vec3 fixedVelocity{0, 0, 0};    // applied at the next physics step
     bool updateVelocity = false;
 

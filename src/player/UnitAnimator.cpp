@@ -14,6 +14,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "player/PlayerCombat.h"
 #include "world/CamShake.h"
+#include "world/Projectile.h"
+#include "world/ProjectileSpawnPos.h"
 
 namespace KEZO {
 
@@ -206,7 +208,14 @@ void UnitAnimator::SpawnProjectile(const std::string& name) {
     kp::GameObject* parent = ParentObject();
     PlayerCombat* combat = parent ? parent->GetComponent<PlayerCombat>() : nullptr;
     if (!combat || !projectile) return;
-    if (combat->weaponBone) projectile->transform()->SetPosition(combat->weaponBone->position());
+    if (auto* flight = projectile->GetComponent<Projectile>()) {
+        flight->direction = combat->currentDirection;
+        if (combat->currentWeapon) flight->SetDamage(combat->currentWeapon->damageObject);
+    }
+    if (!combat->weaponBone) return;
+    auto* spawnPos = combat->weaponBone->gameObject()->GetComponentInChildren<ProjectileSpawnPos>();
+    projectile->transform()->SetPosition(spawnPos ? spawnPos->transform()->position()
+                                                  : combat->weaponBone->position());
 }
 
 }  // namespace KEZO

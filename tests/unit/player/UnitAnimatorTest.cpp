@@ -15,6 +15,8 @@
 #include "player/UnitAnimator.h"
 #include "unit/anim/AnimFixture.h"
 #include "world/CamShake.h"
+#include "world/Projectile.h"
+#include "world/ProjectileSpawnPos.h"
 
 using namespace kezo::platform;
 using KEZO::DIRECTION;
@@ -198,21 +200,44 @@ TEST_F(UnitAnimatorFixture, CamShakeEventShakesTheMainCameraForAQuarterSecond) {
     EXPECT_EQ(shake->RunningSequenceCount(), 0);
 }
 
-TEST_F(UnitAnimatorFixture, ProjectilesOfTheFighterStartAtItsHand) {
-    assets.WriteTop("templates/Shot.json", R"({"name": "Shot", "position": [0, 5, 0]})");
-    const std::vector<std::pair<std::string, Vec3>> cases = {{"Player", {1, 2, 3}}, {"Enemy", {0, 5, 0}}};
-    for (const auto& [tag, expected] : cases) {
-        MakeUnit(tag);
-        if (tag == "Player") {
+TEST_F(UnitAnimatorFixture, ProjectilesOfTheFighterStartAtItsHandWithItsFacingAndWeapon) {
+    assets.WriteTop("templates/Shot.json",
+                    R"({"name": "Shot", "position": [0, 5, 0], "components": [{"type": "Projectile"}]})");
+    struct Case {
+        std::string tag;
+        bool spawnMarker;
+        Vec3 position;
+        DIRECTION direction;
+        int damage;
+    };
+    const std::vector<Case> cases = {{"Player", false, {1, 2, 3}, DIRECTION::Left, 7},
+                                     {"Player", true, {1, 2.5f, 3}, DIRECTION::Left, 7},
+                                     {"Enemy", false, {0, 5, 0}, DIRECTION::Right, 0}};
+    for (const Case& c : cases) {
+        MakeUnit(c.tag);
+        if (c.tag == "Player") {
             auto* combat = unit->AddComponent<PlayerCombat>();
             GameObject* hand = GameObject::Create("Hand");
             hand->transform()->SetPosition({1, 2, 3});
             combat->weaponBone = hand->transform();
+            combat->currentDirection = DIRECTION::Left;
+            combat->currentWeapon = KEZO::Weapon{};
+            combat->currentWeapon->damageObject.damage = 7;
+            if (c.spawnMarker) {
+                GameObject* muzzle = GameObject::Create("Muzzle");
+                muzzle->transform()->SetParent(hand->transform(), false);
+                muzzle->transform()->SetLocalPosition({0, 0.5f, 0});
+                muzzle->AddComponent<KEZO::ProjectileSpawnPos>();
+            }
         }
         bridge->SpawnProjectile("Shot");
         GameObject* shot = FindObject("Shot(Clone)");
-        ASSERT_TRUE(shot) << tag;
-        EXPECT_EQ(shot->transform()->position(), expected) << tag;
+        ASSERT_TRUE(shot) << c.tag;
+        EXPECT_TRUE(glm::length(shot->transform()->position() - c.position) < 1e-5f)
+            << c.tag << c.spawnMarker;
+        auto* flight = shot->GetComponent<KEZO::Projectile>();
+        EXPECT_EQ(flight->direction, c.direction) << c.tag;
+        EXPECT_EQ(flight->damage.damage, c.damage) << c.tag;
         shot->SetName("Spent");
     }
 }
