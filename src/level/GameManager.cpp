@@ -118,7 +118,7 @@ void GameManager::GameOver() {
 
 kp::Sequence GameManager::ReStartLevel() {
     co_await kp::Seconds(2.0f);
-    UIManager* ui = kp::FindObjectOfType<UIManager>();
+    kp::Ref<UIManager> ui = kp::FindObjectOfType<UIManager>();
     if (!ui) co_return;
     if (ui->UI_fader) ui->UI_fader->Fade(FADE::FadeOut, 1.3f, 0.0f);
     co_await kp::Seconds(1.3f);
