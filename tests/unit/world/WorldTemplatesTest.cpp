@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
@@ -109,6 +111,30 @@ TEST_F(WorldTemplates, CopiesRunAndEffectsRemoveThemselves) {
     for (const char* stays : {"Crate(Clone)", "Barrel(Clone)", "Conveyor(Clone)"})
         EXPECT_NE(kp::FindObject(stays), nullptr) << stays;
     EXPECT_EQ(log.Lines().size(), 0u) << log.Lines()[0].text;
+}
+
+// The effect names the world templates ask for are entries of the level's sound library.
+TEST_F(WorldTemplates, SoundNamesAreInTheSoundLibrary) {
+    kp::JsonDocument library;
+    std::string error;
+    ASSERT_TRUE(library.ParseFile(kp::Resources::AssetPath("templates/AudioPlayer.json"), &error)) << error;
+    std::set<std::string> names;
+    kp::JsonRef components = library.root().find("components");
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (components[i].find("type").dump() != "\"AudioPlayer\"") continue;
+        kp::JsonRef list = components[i].find("AudioList");
+        for (size_t j = 0; j < list.size(); ++j)
+            if (kp::JsonRef name = list[j].find("name"); name.isString()) names.insert(name.asString());
+    }
+    ASSERT_FALSE(names.empty());
+    const std::vector<std::string> used = {
+        Load("Props/Crate")->GetComponent<KEZO::BreakableObject>()->hitSFX,
+        Load("Props/Barrel")->GetComponent<KEZO::BreakableObject>()->hitSFX,
+        Load("Pickups/Diamond")->GetComponent<KEZO::DiamondPickup>()->pickupSFX,
+        Load("Pickups/Health")->GetComponent<KEZO::HealthPickup>()->pickupSFX,
+        Load("Projectiles/Knife")->GetComponent<KEZO::Projectile>()->damage.hitSFX};
+    for (const std::string& name : used)
+        EXPECT_TRUE(names.count(name)) << name;
 }
 
 }  // namespace
