@@ -26,6 +26,7 @@ void KillBox::OnTriggerEnter(kp::Collider& other) {
     // A unit's collider may sit on a child of its body: the whole unit goes.
     kp::Rigidbody* body = other.attachedRigidbody();
     kp::GameObject* entering = body ? body->gameObject() : other.gameObject();
+    if (entering->destroyRequested()) return;  // its other colliders already came in
     if ((RestartOnPlayerKill && entering->CompareTag(TagName::Player)) ||
         (RestartOnEnemyKill && entering->CompareTag(TagName::Enemy)))
         StartSequence(RestartLevel());
