@@ -133,7 +133,7 @@ KEZO_REGISTER(SkinnedMeshRenderer) {
 SkinnedMeshRenderer::SkinnedMeshRenderer(const SkinnedMeshRenderer& other)
     : Renderer(other), sharedMesh(other.sharedMesh), rootBone(other.rootBone) {}
 
-void SkinnedMeshRenderer::RebindBones() {
+void SkinnedMeshRenderer::RebindBones() const {
     boundMesh_ = sharedMesh.get();
     bones_.clear();
     if (!sharedMesh) return;
@@ -159,7 +159,7 @@ void SkinnedMeshRenderer::RebindBones() {
     }
 }
 
-void SkinnedMeshRenderer::BindIfNeeded() {
+void SkinnedMeshRenderer::BindIfNeeded() const {
     if (boundMesh_ != sharedMesh.get() || bones_.size() != (sharedMesh ? sharedMesh->parts.size() : 0))
         RebindBones();
 }
@@ -171,8 +171,8 @@ Mat4 SkinnedMeshRenderer::PartMatrix(size_t i) const {
 }
 
 Bounds SkinnedMeshRenderer::bounds() const {
-    if (!sharedMesh || bones_.size() != sharedMesh->parts.size() || sharedMesh->parts.empty())
-        return {transform()->position(), Vec3(0)};
+    BindIfNeeded();
+    if (!sharedMesh || sharedMesh->parts.empty()) return {transform()->position(), Vec3(0)};
     Vec3 lo(1e30f), hi(-1e30f);
     for (size_t i = 0; i < bones_.size(); ++i) {
         Bounds b = TransformBounds(sharedMesh->parts[i].mesh->bounds(), PartMatrix(i));

@@ -94,18 +94,19 @@ class SkinnedMeshRenderer : public Renderer {
     SkinnedMeshRenderer(const SkinnedMeshRenderer& other);
 
     // Finds the part bones again (after the model's hierarchy changed).
-    void RebindBones();
+    void RebindBones() const;
 
     Bounds bounds() const override;
     bool Submit(RenderDevice& device) override;
 
   private:
-    void BindIfNeeded();
+    void BindIfNeeded() const;
     // Where part i sits in the world.
     Mat4 PartMatrix(size_t i) const;
 
-    const ArticulatedMesh* boundMesh_ = nullptr;
-    std::vector<Ref<Transform>> bones_;
+    // Bones are found on first use after a mesh swap, from whichever call comes first.
+    mutable const ArticulatedMesh* boundMesh_ = nullptr;
+    mutable std::vector<Ref<Transform>> bones_;
 };
 
 }  // namespace kezo::platform
