@@ -34,6 +34,7 @@ KEZO_REGISTER(CanvasGroup) {
     t.Field("interactable", &CanvasGroup::interactable);
     t.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
     t.Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    t.Method("SetAlpha", &CanvasGroup::SetAlpha);
 }
 
 Canvas::Canvas(const Canvas& other)
@@ -44,6 +45,10 @@ Canvas::Canvas(const Canvas& other)
       referenceResolution(other.referenceResolution),
       matchWidthOrHeight(other.matchWidthOrHeight),
       scaleFactor(other.scaleFactor) {}
+
+Canvas::~Canvas() {
+    std::erase(Registry(), this);
+}
 
 float Canvas::ScaleFor(const Vec2& screen) const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;

@@ -36,6 +36,7 @@ class Canvas : public Component {
 
     Canvas() = default;
     Canvas(const Canvas& other);
+    ~Canvas() override;
 
     // Screen pixels per canvas unit for a screen of `screenSize` pixels.
     float ScaleFor(const Vec2& screenSize) const;
@@ -67,6 +68,9 @@ class CanvasGroup : public Component {
     bool interactable = true;         // false: selectables below ignore pointers
     bool blocksRaycasts = true;       // false: graphics below are not hit by pointers
     bool ignoreParentGroups = false;  // true: groups above this one do not apply below it
+
+    // Sets `alpha` (for authored actions).
+    void SetAlpha(float value) { alpha = value; }
 
     // Combined effect of the groups on `object` and above it (stopping below an ignoring group).
     struct Effect {

@@ -22,6 +22,8 @@ KEZO_REGISTER(Image) {
     t.Field("fillAmount", &Image::fillAmount);
     t.Field("fillOrigin", &Image::fillOrigin);
     t.Field("fillClockwise", &Image::fillClockwise);
+    t.Method("SetFillAmount", &Image::SetFillAmount);
+    t.Method("SetNativeSize", &Image::SetNativeSize);
 }
 
 namespace {

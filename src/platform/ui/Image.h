@@ -33,6 +33,8 @@ class Image : public Graphic {
 
     // The sprite drawn: `overrideSprite` when set, else `sprite`.
     const SpritePtr& activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
+    // Sets `fillAmount` (for authored actions).
+    void SetFillAmount(float amount) { fillAmount = amount; }
     // Sets the rectangle's size to the sprite's natural size (canvas units).
     void SetNativeSize();
 

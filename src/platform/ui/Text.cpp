@@ -26,6 +26,7 @@ KEZO_REGISTER(Text) {
     t.Field("resizeTextForBestFit", &Text::resizeTextForBestFit);
     t.Field("resizeTextMinSize", &Text::resizeTextMinSize);
     t.Field("resizeTextMaxSize", &Text::resizeTextMaxSize);
+    t.Method("SetText", &Text::SetText);
 }
 
 Text::Text() {

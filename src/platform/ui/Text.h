@@ -31,6 +31,9 @@ class Text : public Graphic {
     Text();
     Text(const Text& other);
 
+    // Sets `text` (for authored actions).
+    void SetText(std::string value) { text = std::move(value); }
+
     // The layout of the last draw or UpdateLayout, in pixels (lines as broken).
     const TextLayout& layout() const { return layout_; }
     // Lays the text out now for the rectangle's current size and screen scale.

@@ -35,7 +35,8 @@ class Canvas;
 
 class UISystem : public EngineSystem, public RenderOverlay {
   public:
-    // Draws through `device` (overlay order `overlayOrder`) when it is not null.
+    // Draws through `device` (overlay order `overlayOrder`) when it is not null; the device must
+    // outlive the system.
     explicit UISystem(RenderDevice* device = nullptr, int overlayOrder = 100);
     ~UISystem() override;
     UISystem(const UISystem&) = delete;
