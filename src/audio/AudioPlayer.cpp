@@ -6,10 +6,10 @@
 #include "data/GLOBAL_VALUE.h"
 #include "data/GameSettings.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "world/TimeToLive.h"
 
 namespace KEZO {
 
@@ -36,24 +36,6 @@ KEZO_REGISTER(AudioPlayer) {
 namespace {
 
 constexpr float kSoundObjectMinDistance = 4.0f;
-
-// The lifetime component belongs to the world objects; it is found by its registered name so
-// that the sound library does not depend on that module. Without it the engine's delayed
-// destruction does the same job.
-void RemoveAfter(kp::GameObject* object, float seconds) {
-    if (kp::TypeInfo::Find("TimeToLive")) {
-        kp::Component* lifetime = object->AddComponent("TimeToLive");
-        const kp::FieldInfo* field = lifetime ? lifetime->typeInfo().FindField("LifeTime") : nullptr;
-        kp::JsonDocument value;
-        kp::LoadContext ctx;
-        ctx.file = "AudioPlayer";
-        if (field && value.Parse(std::to_string(seconds), nullptr) &&
-            field->read(lifetime, value.root(), ctx))
-            return;
-        if (lifetime) kp::Destroy(lifetime);
-    }
-    kp::Destroy(object, seconds);
-}
 
 }  // namespace
 
@@ -126,7 +108,8 @@ void AudioPlayer::playSFXAtPosition(const std::string& name, const kp::Vec3& wor
         voice->volume = item.volume * sfxVolume * GLOBAL_VALUE::Volume_Voice();
         if (source) voice->outputGroup = source->outputGroup;
         voice->loop = item.loop;
-        if (!item.loop && clip) RemoveAfter(sound, static_cast<float>(clip->length()));
+        if (!item.loop && clip)
+            sound->AddComponent<TimeToLive>()->LifeTime = static_cast<float>(clip->length());
         sound->SetActive(true);
         voice->Play();
         return;
