@@ -1,7 +1,5 @@
 #include "platform/ads/AdsSystem.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -9,6 +7,7 @@
 #include "platform/ads/DeviceServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 
 namespace kezo::platform {
@@ -113,8 +112,8 @@ void AdsSystem::BeginFrame() {
 
 void AdsSystem::PausedFrame(float dt) {
     pausedSeconds_ += dt;
-    if (RenderSystem* rs = RenderSystem::Find(); rs && rs->device().mode() == RenderMode::Window)
-        SDL_PumpEvents();
+    // The game gets no frame, but the player must still reach the close button.
+    if (InputSystem* input = InputSystem::Active()) input->BeginFrame();
     Tick();
     if (RenderSystem* rs = RenderSystem::Find()) rs->Render();
 }
@@ -123,7 +122,7 @@ void AdsSystem::Tick() {
     AttachOverlay();
     for (auto& [id, i] : items_)
         if (i.place) i.rect = i.place();
-    PollMouse();
+    ReadPresses();
     if (fullScreen_ && !fullScreen_->completed &&
         Now() - fullScreen_->started >= fullScreen_->spec.length - 1e-9) {
         fullScreen_->completed = true;
@@ -400,14 +399,18 @@ void AdsSystem::AttachOverlay() {
     overlayDevice_->AddOverlay(this, 1000);
 }
 
-void AdsSystem::PollMouse() {
-    RenderSystem* rs = RenderSystem::Find();
-    if (!rs || rs->device().mode() != RenderMode::Window || !rs->device().nativeWindow()) return;
-    int x = 0, y = 0;
-    bool down = (SDL_GetMouseState(&x, &y) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
-    if (down && !mouseWasDown_)
-        Click(rs->device().WindowToScreen(Vec2(static_cast<float>(x), static_cast<float>(y))));
-    mouseWasDown_ = down;
+void AdsSystem::ReadPresses() {
+    InputSystem* input = InputSystem::Active();
+    if (!input) return;
+    // A mouse press may also arrive as a touch; one press a frame is all an overlay needs.
+    for (const InputEvent& e : input->frameEvents()) {
+        bool mouse = e.kind == InputEventKind::Mouse && e.hasButton && e.down && e.button == 0;
+        bool touch = e.kind == InputEventKind::Touch && e.phase == TouchPhase::Began;
+        if (mouse || touch) {
+            Click(e.position);
+            return;
+        }
+    }
 }
 
 // ---- Placement -------------------------------------------------------------------------------

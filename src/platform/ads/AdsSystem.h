@@ -12,8 +12,8 @@
 // ticks only the ad host and draws the frame, so game objects get no updates until it closes.
 //
 // Screen: full-screen ads, banners, the native overlay and the consent form are drawn through the
-// renderer's overlay hook when the engine has a renderer. Clicks arrive through Click() (scripted
-// input, tests) or, in a window run, from the mouse.
+// renderer's overlay hook when the engine has a renderer. Presses arrive from the input system
+// (mouse, touch, input scripts), also while the app is paused, or through Click() (tests).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -174,7 +174,7 @@ class AdsSystem : public EngineSystem, public RenderOverlay {
     void FlushCallbacks();
     void EndFullScreen(FullScreenEnd end);
     void AttachOverlay();
-    void PollMouse();
+    void ReadPresses();
 
     std::optional<AdProfile> profile_;
     double pausedSeconds_ = 0;
@@ -196,7 +196,6 @@ class AdsSystem : public EngineSystem, public RenderOverlay {
     int nextListener_ = 1;
 
     RenderDevice* overlayDevice_ = nullptr;
-    bool mouseWasDown_ = false;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 

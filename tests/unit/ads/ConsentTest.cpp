@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ads/ConsentSdk.h"
+#include "platform/input/Input.h"
 #include "unit/ads/AdsFixture.h"
 
 namespace kezo::testing {
@@ -72,8 +73,11 @@ TEST_F(ConsentTest, ConsentOpenFormHoldsCallersUntilAnswered) {
         Run(60);
         EXPECT_TRUE(host->consentFormShowing());
         EXPECT_TRUE(answers.empty()) << "a form left open answers nobody";
-        ASSERT_TRUE(host->Click(host->consentButton(c.accept)->center()));
+        // An input script's press on the button answers it, as a player's tap would.
+        InputSystem* input = InputSystem::Install(*engine);
+        input->Queue(InputEvent::MouseButton(0, host->consentButton(c.accept)->center(), 0, true));
         Frames(3);
+        EXPECT_FALSE(host->consentFormShowing());
         EXPECT_EQ(answers, std::vector<bool>{c.can});
         EXPECT_EQ(ConsentManager::Instance()->IsPrivacyOptionsRequired(), true);
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "boot/LoadData_ATT.h"
+#include "platform/input/Input.h"
 #include "unit/ads/AdsFixture.h"
 
 namespace kezo::testing {
@@ -212,6 +213,26 @@ TEST_F(AdsServiceTest, AdsFullScreenAdPausesTheGameLoopUntilItCloses) {
     EXPECT_EQ(counter->updates, before + 5);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(ads->isShowingFullScreen());
+}
+
+TEST_F(AdsServiceTest, AdsWaitingAdClosesOnAPressWhileTheAppIsPaused) {
+    AdProfile profile;
+    profile.waitForClick = true;
+    Launch(profile);
+    InputSystem* input = InputSystem::Install(*engine);
+    IxAds* ads = StartService();
+    int earned = 0, failed = 0;
+    ads->ShowRewarded([&] { ++earned; }, [&] { ++failed; });
+    for (int i = 0; i < 600; ++i)
+        AdsSystem::RunFrame(*engine);
+    EXPECT_TRUE(host->fullScreenShowing()) << "played, but waiting for its close button";
+    input->Queue(InputEvent::MouseButton(0, host->closeButton()->center(), 0, true));
+    AdsSystem::RunFrame(*engine);
+    EXPECT_FALSE(host->appPaused());
+    for (int i = 0; i < 3; ++i)
+        AdsSystem::RunFrame(*engine);
+    EXPECT_EQ(earned, 1);
+    EXPECT_EQ(failed, 0);
 }
 
 }  // namespace
