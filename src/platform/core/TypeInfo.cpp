@@ -240,7 +240,24 @@ bool FieldTraits<LayerMask>::Read(LayerMask& out, JsonRef v, LoadContext& ctx) {
     return true;
 }
 
-bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const std::vector<std::pair<std::string_view, int>>* names) {
+namespace {
+std::unordered_map<std::type_index, EnumRegistry::Names>& EnumMap() {
+    static std::unordered_map<std::type_index, EnumRegistry::Names> map;
+    return map;
+}
+}  // namespace
+
+bool EnumRegistry::Register(const std::type_info& type, Names names) {
+    EnumMap()[std::type_index(type)] = std::move(names);
+    return true;
+}
+
+const EnumRegistry::Names* EnumRegistry::Find(const std::type_info& type) {
+    auto it = EnumMap().find(std::type_index(type));
+    return it == EnumMap().end() ? nullptr : &it->second;
+}
+
+bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const EnumRegistry::Names* names) {
     if (v.isInteger()) {
         out = static_cast<int>(v.asInt());
         return true;
@@ -253,7 +270,7 @@ bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const std::vector<std:
                 return true;
             }
         std::string known;
-        for (auto& [name, value] : *names) known += (known.empty() ? "" : ", ") + std::string(name);
+        for (auto& [name, value] : *names) known += (known.empty() ? "" : ", ") + name;
         return ctx.Fail("unknown value '" + s + "' (one of: " + known + ")");
     }
     return ctx.Fail(std::string("expected a name or number, found ") + v.typeName());

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -98,27 +99,30 @@ KEZO_DECLARE_FIELD(Color)
 KEZO_DECLARE_FIELD(LayerMask)
 #undef KEZO_DECLARE_FIELD
 
-// Enumerations read by name or by number. Give names with KEZO_ENUM_NAMES.
-template <class E>
-struct EnumNames {
-    static constexpr bool known = false;
+// Enumerations read by name or by number. Give names with KEZO_ENUM_NAMES, at namespace scope
+// in any one file (header or source) of the program:
+//   KEZO_ENUM_NAMES(KEZO::UNITSTATE, {"IDLE", 0}, {"WALK", 1})
+// The names live in a registry keyed by type, so every reader sees them wherever they were given.
+class EnumRegistry {
+public:
+    using Names = std::vector<std::pair<std::string, int>>;
+    static bool Register(const std::type_info& type, Names names);
+    // The names of an enumeration, or nullptr when none were given.
+    static const Names* Find(const std::type_info& type);
 };
-#define KEZO_ENUM_NAMES(Enum, ...)                                                          \
-    template <>                                                                             \
-    struct kezo::platform::EnumNames<Enum> {                                                \
-        static constexpr bool known = true;                                                 \
-        static inline const std::vector<std::pair<std::string_view, int>> values = {__VA_ARGS__}; \
-    };
+#define KEZO_ENUM_CONCAT_INNER(a, b) a##b
+#define KEZO_ENUM_CONCAT(a, b) KEZO_ENUM_CONCAT_INNER(a, b)
+#define KEZO_ENUM_NAMES(Enum, ...)                                            \
+    [[maybe_unused]] static const bool KEZO_ENUM_CONCAT(kezoEnumNames_, __LINE__) = \
+        ::kezo::platform::EnumRegistry::Register(typeid(Enum), {__VA_ARGS__});
 
-bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const std::vector<std::pair<std::string_view, int>>* names);
+bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const EnumRegistry::Names* names);
 
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static bool Read(E& out, JsonRef v, LoadContext& ctx) {
         int value = static_cast<int>(out);
-        const std::vector<std::pair<std::string_view, int>>* names = nullptr;
-        if constexpr (EnumNames<E>::known) names = &EnumNames<E>::values;
-        if (!ReadEnumValue(value, v, ctx, names)) return false;
+        if (!ReadEnumValue(value, v, ctx, EnumRegistry::Find(typeid(E)))) return false;
         out = static_cast<E>(value);
         return true;
     }
@@ -127,9 +131,9 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
 // The name of an enum value, or its number when it has no name.
 template <class E>
 std::string EnumName(E value) {
-    if constexpr (EnumNames<E>::known) {
-        for (auto& [name, v] : EnumNames<E>::values)
-            if (v == static_cast<int>(value)) return std::string(name);
+    if (const EnumRegistry::Names* names = EnumRegistry::Find(typeid(E))) {
+        for (auto& [name, v] : *names)
+            if (v == static_cast<int>(value)) return name;
     }
     return std::to_string(static_cast<int>(value));
 }

@@ -13,7 +13,7 @@ std::vector<Light*>& EnabledLights() {
 }  // namespace
 
 KEZO_REGISTER(Light) {
-    t.Field("type", &Light::type).Field("color", &Light::color).Field("intensity", &Light::intensity);
+    t.Field("lightType", &Light::type).Field("color", &Light::color).Field("intensity", &Light::intensity);
 }
 
 Light::~Light() {
