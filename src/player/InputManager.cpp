@@ -1,0 +1,118 @@
+#include "player/InputManager.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "ui/UIManager.h"
+
+namespace KEZO {
+
+namespace kp = kezo::platform;
+
+namespace {
+constexpr const char* kTouchPanel = "TouchScreenControls";
+}  // namespace
+
+KEZO_REGISTER(InputManager) {
+    t.Field("UseKeyboardInput", &InputManager::UseKeyboardInput);
+    t.Field("UseJoypadInput", &InputManager::UseJoypadInput);
+    t.Field("UseTouchScreenInput", &InputManager::UseTouchScreenInput);
+    t.Field("Left", &InputManager::Left);
+    t.Field("Right", &InputManager::Right);
+    t.Field("Up", &InputManager::Up);
+    t.Field("Down", &InputManager::Down);
+    t.Field("PunchKey", &InputManager::PunchKey);
+    t.Field("KickKey", &InputManager::KickKey);
+    t.Field("DefendKey", &InputManager::DefendKey);
+    t.Field("JumpKey", &InputManager::JumpKey);
+    t.Field("PK_PickupKey", &InputManager::PK_PickupKey);
+    t.Field("PK_ThrowKey", &InputManager::PK_ThrowKey);
+    t.Field("JoypadPunch", &InputManager::JoypadPunch);
+    t.Field("JoypadKick", &InputManager::JoypadKick);
+    t.Field("JoypadDefend", &InputManager::JoypadDefend);
+    t.Field("JoypadJump", &InputManager::JoypadJump);
+    t.Field("_UIManager", &InputManager::_UIManager);
+    t.Field("dir", &InputManager::dir);
+    t.Field("TouchScreenActive", &InputManager::TouchScreenActive);
+    t.Method("CombatInputEvent", &InputManager::CombatInputEventByNumber);
+    t.Method("OnDefendButtonPress", &InputManager::OnDefendButtonPressNamed);
+}
+
+void InputManager::InputEvent(kp::Vec2 dir) {
+    if (onInputEvent.HasSubscribers()) onInputEvent.Raise(dir);
+}
+
+void InputManager::CombatInputEvent(INPUTACTION action) {
+    if (onCombatInputEvent.HasSubscribers()) onCombatInputEvent.Raise(action);
+}
+
+void InputManager::OnDefendButtonPress(bool state) {
+    defendKeyDown = state;
+}
+
+void InputManager::Start() {
+    _UIManager = kp::FindObjectOfType<UIManager>();
+    UseKeyboardInput = false;
+    UseJoypadInput = false;
+    UseTouchScreenInput = true;
+    if (desktopKeyboardAndJoypad) {
+        UseKeyboardInput = true;
+        FollowDesktopDevices();
+    }
+}
+
+// A desktop polls the joypad only while a controller is connected: the joypad step writes the
+// direction and the defend flag after the keyboard step, so an idle joypad would cancel the keys.
+void InputManager::FollowDesktopDevices() {
+    kp::InputSystem* system = kp::InputSystem::Active();
+    UseJoypadInput = system && system->joypadConnected();
+}
+
+void InputManager::Update() {
+    if (desktopKeyboardAndJoypad && UseKeyboardInput) FollowDesktopDevices();
+    if (UseKeyboardInput) KeyboardControls();
+    if (UseJoypadInput) JoyPadControls();
+    TouchScreenControls(UseTouchScreenInput);
+}
+
+void InputManager::KeyboardControls() {
+    const float x = kp::Input::GetKey(Right) ? 1.0f : kp::Input::GetKey(Left) ? -1.0f : 0.0f;
+    const float y = kp::Input::GetKey(Down) ? -1.0f : kp::Input::GetKey(Up) ? 1.0f : 0.0f;
+    dir = kp::Vec2(x, y);
+    InputEvent(dir);
+
+    if (kp::Input::GetKeyDown(PunchKey)) CombatInputEvent(INPUTACTION::PUNCH);
+    if (kp::Input::GetKeyDown(KickKey)) CombatInputEvent(INPUTACTION::KICK);
+    if (kp::Input::GetKeyDown(JumpKey)) CombatInputEvent(INPUTACTION::JUMP);
+    if (kp::Input::GetKeyDown(PK_PickupKey)) CombatInputEvent(INPUTACTION::PK_PICKUP);
+    if (kp::Input::GetKeyDown(PK_ThrowKey)) CombatInputEvent(INPUTACTION::PK_THROW);
+
+    defendKeyDown = kp::Input::GetKey(DefendKey);
+}
+
+void InputManager::JoyPadControls() {
+    dir = kp::NormalizedOrZero(
+        kp::Vec2(kp::Input::GetAxis("Joypad Left-Right"), kp::Input::GetAxis("Joypad Up-Down")));
+    InputEvent(dir);
+
+    if (kp::Input::GetJoypadButtonDown(JoypadPunch)) CombatInputEvent(INPUTACTION::PUNCH);
+    if (kp::Input::GetJoypadButtonDown(JoypadKick)) CombatInputEvent(INPUTACTION::KICK);
+    if (kp::Input::GetJoypadButton(JoypadJump)) CombatInputEvent(INPUTACTION::JUMP);
+
+    defendKeyDown = kp::Input::GetJoypadButton(JoypadDefend);
+}
+
+void InputManager::TouchScreenControls(bool state) {
+    dir = kp::NormalizedOrZero(dir);
+    InputEvent(dir);
+
+    if (!_UIManager) return;
+    if (state && !TouchScreenActive) {
+        _UIManager->ShowMenu(kTouchPanel, false);
+        TouchScreenActive = true;
+    } else if (!state && TouchScreenActive) {
+        TouchScreenActive = false;
+        _UIManager->CloseMenu(kTouchPanel);
+    }
+}
+
+}  // namespace KEZO
