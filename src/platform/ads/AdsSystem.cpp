@@ -1,6 +1,7 @@
 #include "platform/ads/AdsSystem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/Font.h"
 
 namespace kezo::platform {
 
@@ -305,7 +307,7 @@ void Frame(Canvas2D& c, const ScreenRect& r, float t, const Color& color) {
     Fill(c, {r.x + r.width - t, r.y, t, r.height}, color);
 }
 
-// Seven-segment digits: the overlay needs numbers only, and no font.
+// Seven-segment digits for the countdown: big, sharp at any size, and independent of the font.
 void DrawNumber(Canvas2D& c, int value, float x, float y, float h, const Color& color) {
     static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     std::string digits = std::to_string(std::max(0, value));
@@ -335,44 +337,100 @@ void DrawBar(Canvas2D& c, const Vec2& center, const Vec2& dir, float halfLength,
     c.DrawQuad2D({a, b, e, d}, {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)}, nullptr, color);
 }
 
+// Text centred in `box` (wrapped to its width), in the UI toolkit's font.
+void DrawLabel(Canvas2D& c, std::string_view text, const ScreenRect& box, float px, const Color& color,
+               bool bold = false) {
+    TextSettings settings;
+    settings.style = bold ? FontStyle::Bold : FontStyle::Normal;
+    settings.pixelSize = px;
+    settings.alignment = TextAnchor::MiddleCenter;
+    settings.wrap = true;
+    settings.truncate = false;
+    settings.box = Vec2(box.width, box.height);
+    TextLayout layout = LayoutText(text, settings);
+    const Texture* atlas = GlyphAtlas::Get().texture();
+    for (const PlacedGlyph& g : layout.glyphs)
+        c.DrawQuad2D(ScreenRect{box.x + g.x0, box.y + g.y0, g.x1 - g.x0, g.y1 - g.y0}, g.uv, atlas, color);
+}
+
+std::string Title(std::string label) {
+    if (!label.empty()) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    return label;
+}
+
 Color Darker(const Color& c, float f) {
     return {c.r * f, c.g * f, c.b * f, c.a};
+}
+
+const Color kWhite{1, 1, 1, 1}, kBadge{0.98f, 0.78f, 0.18f, 1}, kInk{0.2f, 0.22f, 0.26f, 1};
+const Color kMedia{0.84f, 0.27f, 0.27f, 1}, kAction{0.16f, 0.45f, 0.85f, 1};
+
+// A banner or native ad: an "Ad" badge, a picture, its line of text and an install button.
+void DrawItem(Canvas2D& c, const ScreenItem& i) {
+    const ScreenRect& r = i.rect;
+    Fill(c, r, i.color);
+    float t = std::max(1.0f, r.height * 0.04f);
+    Frame(c, r, t, Darker(i.color, 0.6f));
+    float b = std::min(r.height * 0.3f, 18.0f * AdPixelsPerPoint());
+    ScreenRect tag{r.x + t, r.y + r.height - t - b, b * 2.2f, b};
+    Fill(c, tag, kBadge);
+    DrawLabel(c, "Ad", tag, b * 0.7f, kInk, true);
+    std::string_view text = i.label.empty() ? std::string_view("Test Ad") : std::string_view(i.label);
+    float textPx = std::min(r.height * 0.28f, 15.0f * AdPixelsPerPoint());
+    if (r.height > r.width * 0.5f) {
+        // A tall template: media on top, the text, the call to action along the bottom.
+        ScreenRect media{r.x + r.width * 0.08f, r.y + r.height * 0.42f, r.width * 0.84f, r.height * 0.42f};
+        ScreenRect cta{r.x + r.width * 0.08f, r.y + r.height * 0.06f, r.width * 0.84f, r.height * 0.14f};
+        Fill(c, media, kMedia);
+        Fill(c, cta, kAction);
+        DrawLabel(c, "INSTALL", cta, cta.height * 0.45f, kWhite, true);
+        DrawLabel(c, text, {r.x, cta.y + cta.height, r.width, media.y - cta.y - cta.height}, textPx, kInk);
+        return;
+    }
+    float icon = r.height * 0.6f;
+    ScreenRect iconRect{r.x + b * 2.6f, r.y + (r.height - icon) / 2, icon, icon};
+    Fill(c, iconRect, kMedia);
+    float ctaH = r.height * 0.5f, ctaW = std::min(ctaH * 3.2f, r.width * 0.25f);
+    ScreenRect cta{r.x + r.width - ctaW - r.height * 0.25f, r.y + (r.height - ctaH) / 2, ctaW, ctaH};
+    Fill(c, cta, kAction);
+    DrawLabel(c, "INSTALL", cta, ctaH * 0.45f, kWhite, true);
+    float textX = iconRect.x + icon * 1.3f;
+    DrawLabel(c, text, {textX, r.y, cta.x - textX, r.height}, textPx, kInk);
 }
 
 }  // namespace
 
 void AdsSystem::DrawOverlay(Canvas2D& canvas) {
     Vec2 size = canvas.size();
-    const Color white{1, 1, 1, 1}, badge{0.98f, 0.78f, 0.18f, 1};
-    for (auto& [id, i] : items_) {
-        if (!i.visible) continue;
-        Fill(canvas, i.rect, i.color);
-        float t = std::max(1.0f, i.rect.height * 0.04f);
-        Frame(canvas, i.rect, t, Darker(i.color, 0.6f));
-        float b = std::min(i.rect.height * 0.3f, 18.0f * AdPixelsPerPoint());
-        Fill(canvas, {i.rect.x + t, i.rect.y + i.rect.height - t - b, b * 1.6f, b}, badge);
-    }
+    for (auto& [id, i] : items_)
+        if (i.visible) DrawItem(canvas, i);
     if (fullScreen_) {
         const Showing& s = *fullScreen_;
         Fill(canvas, {0, 0, size.x, size.y}, s.spec.color);
         float m = std::min(size.x, size.y) * 0.08f;
         ScreenRect creative{m, m * 1.5f, size.x - 2 * m, size.y - 3.5f * m};
         Fill(canvas, creative, Darker(s.spec.color, 1.6f));
-        Frame(canvas, creative, 3, white);
+        Frame(canvas, creative, 3, kWhite);
+        DrawLabel(canvas, Title(s.spec.label), creative, std::min(creative.height * 0.12f, 72.0f), kWhite,
+                  true);
+        DrawLabel(canvas, "Test Ad", {0, size.y - 1.4f * m, size.x, m}, m * 0.45f, kBadge, true);
         double elapsed = Now() - s.started;
         double fraction = s.spec.length > 0 ? std::clamp(elapsed / s.spec.length, 0.0, 1.0) : 1.0;
         Fill(canvas, {m, m * 0.5f, size.x - 2 * m, m * 0.4f}, Darker(s.spec.color, 0.5f));
         Fill(canvas, {m, m * 0.5f, static_cast<float>((size.x - 2 * m) * fraction), m * 0.4f},
-             s.completed ? badge : white);
+             s.completed ? kBadge : kWhite);
+        if (s.spec.closeableEarly)
+            DrawLabel(canvas, s.completed ? "Reward earned" : "Watch to the end for the reward",
+                      {m, creative.y + m * 0.2f, creative.width, m * 0.8f}, m * 0.35f, kWhite);
         if (!s.completed)
             DrawNumber(canvas, static_cast<int>(std::ceil(s.spec.length - elapsed)), m, size.y - 1.6f * m,
-                       m * 1.1f, white);
+                       m * 1.1f, kWhite);
         if (auto close = closeButton()) {
             Fill(canvas, *close, Color{0, 0, 0, 0.75f});
             Vec2 c = close->center();
             float l = close->width * 0.32f, th = close->width * 0.06f;
-            DrawBar(canvas, c, glm::normalize(Vec2(1, 1)), l, th, white);
-            DrawBar(canvas, c, glm::normalize(Vec2(1, -1)), l, th, white);
+            DrawBar(canvas, c, glm::normalize(Vec2(1, 1)), l, th, kWhite);
+            DrawBar(canvas, c, glm::normalize(Vec2(1, -1)), l, th, kWhite);
         }
     }
     if (consentForm_) {
@@ -381,13 +439,16 @@ void AdsSystem::DrawOverlay(Canvas2D& canvas) {
         float pw = std::min(size.x * 0.8f, 720.0f), ph = std::min(size.y * 0.6f, 420.0f);
         ScreenRect panel{(size.x - pw) / 2, (size.y - ph) / 2, pw, ph};
         Fill(canvas, panel, Color{0.96f, 0.96f, 0.97f, 1});
-        for (int line = 0; line < 4; ++line)
-            Fill(canvas,
-                 {panel.x + pw * 0.08f, panel.y + ph * (0.78f - line * 0.11f),
-                  pw * (line == 3 ? 0.5f : 0.84f), ph * 0.04f},
-                 Color{0.7f, 0.72f, 0.76f, 1});
+        DrawLabel(canvas, "Your privacy", {panel.x, panel.y + ph * 0.78f, pw, ph * 0.16f}, ph * 0.08f, kInk,
+                  true);
+        DrawLabel(canvas,
+                  "This app asks for your consent to use your personal data to show you personalised ads. "
+                  "You can change your choice later in the privacy options.",
+                  {panel.x + pw * 0.08f, panel.y + ph * 0.34f, pw * 0.84f, ph * 0.4f}, ph * 0.055f, kInk);
         Fill(canvas, accept, Color{0.16f, 0.55f, 0.3f, 1});
         Fill(canvas, deny, Color{0.55f, 0.56f, 0.6f, 1});
+        DrawLabel(canvas, "Consent", accept, accept.height * 0.35f, kWhite, true);
+        DrawLabel(canvas, "Do not consent", deny, deny.height * 0.35f, kWhite, true);
     }
 }
 

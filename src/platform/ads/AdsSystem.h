@@ -67,6 +67,7 @@ struct ScreenItem {
     Color color{1, 1, 1, 1};
     bool visible = false;
     std::function<void()> onClick;  // main thread
+    std::string label;              // the line of text it shows
 };
 
 // The consent form (or the privacy-options form) on screen.

@@ -242,7 +242,10 @@ int BannerSize::FullWidth() {
 
 BannerSize BannerSize::AnchoredAdaptive(int width) {
     int w = width < 0 ? FullWidth() : width;
+    // As on a phone: about a sixth of the width, at most 90 points and 15% of the screen height.
+    float screenHeight = Screen::height() / AdPixelsPerPoint();
     int h = std::clamp(static_cast<int>(std::lround(w / 6.4)), 50, 90);
+    h = std::max(32, std::min(h, static_cast<int>(std::lround(screenHeight * 0.15f))));
     return {w, h, true};
 }
 
@@ -255,6 +258,7 @@ std::shared_ptr<BannerAd> BannerAd::Create(const std::string& unitId, const Bann
     std::weak_ptr<BannerAd> weak = banner;
     ScreenItem item;
     item.color = {0.93f, 0.94f, 0.96f, 1};
+    item.label = size.adaptive ? "Test Ad: adaptive banner" : "Test Ad: banner";
     item.place = [weak] {
         auto b = weak.lock();
         return b ? b->rect() : ScreenRect{};
@@ -390,6 +394,7 @@ void NativeOverlayAd::RenderTemplate(const NativeTemplateStyle& style, AdPositio
         std::weak_ptr<NativeOverlayAd> weak = shared_from_this();
         ScreenItem item;
         item.color = {0.98f, 0.97f, 0.92f, 1};
+        item.label = "Test Ad: native " + style.templateId;
         item.place = [weak] {
             auto n = weak.lock();
             return n ? n->rect() : ScreenRect{};
