@@ -247,6 +247,28 @@ TEST_F(SoundPlayer, EachMusicCallLoopsTheFirstClipInANewMusicObject) {
     EXPECT_TRUE(music[0]->isPlaying());
 }
 
+TEST_F(SoundPlayer, APositionalEffectIsHeardFullWithinFourUnitsAndFaintFarAway) {
+    kp::GameObject* ear = kp::GameObject::Create("Main Camera");
+    ear->AddComponent<kp::AudioListener>();
+    MakePlayer({Item("Punch", {"short"})});
+    const struct {
+        float distance;
+        float minPeak, maxPeak;
+    } cases[] = {{3.0f, 0.5f, 0.9f}, {40.0f, 0.02f, 0.15f}};
+    for (const auto& c : cases) {
+        const std::string wav = (assets_.path() / ("heard-" + std::to_string(c.distance) + ".wav")).string();
+        kp::AudioSystem::Install(*engine_->engine, kp::AudioDeviceOptions{"wave", wav, 44100});
+        GlobalAudioPlayer::PlaySFXAtPosition("Punch", kp::Vec3(0, 0, c.distance));
+        engine_->engine->RunFor(0.4f);
+        dynamic_cast<kp::WaveAudioDevice&>(Device()).Close();
+        std::string error;
+        auto heard = kp::ReadWavFile(wav, &error);
+        ASSERT_TRUE(heard) << error;
+        EXPECT_GE(heard->Peak(), c.minPeak) << c.distance;
+        EXPECT_LE(heard->Peak(), c.maxPeak) << c.distance;
+    }
+}
+
 TEST_F(SoundPlayer, PlaySFXOnStartPlaysAtTheObjectsPositionWhenFirstActive) {
     MakePlayer({Item("Boom", {"short"})});
     Device().ClearStarts();
