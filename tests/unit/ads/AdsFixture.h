@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/render/RenderSystem.h"
 
 namespace kezo::testing {
 
@@ -49,6 +50,8 @@ class AdsTest : public ::testing::Test {
         Launch();
     }
     void TearDown() override {
+        // Without a renderer the screen is process-wide: leave it as the next test expects it.
+        platform::Screen::SetOrientation(platform::ScreenOrientation::LandscapeLeft);
         engine.reset();
         platform::SetAdsOptions({});
         PelkMobileAds::Constants::Reset();
