@@ -52,9 +52,8 @@ void AudioPlayer::Start() {
     if (source) source->volume = GLOBAL_VALUE::Volume_Voice();
 }
 
-bool AudioPlayer::ReportMissing(const std::string& name) const {
+void AudioPlayer::ReportMissing(const std::string& name) const {
     kp::Log::Warning("no sfx found with name: " + name);
-    return false;
 }
 
 void AudioPlayer::playSFX(const std::string& name) {

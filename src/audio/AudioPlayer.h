@@ -56,7 +56,7 @@ class AudioPlayer : public kezo::platform::Component {
     void Start() override;
 
   private:
-    bool ReportMissing(const std::string& name) const;
+    void ReportMissing(const std::string& name) const;
 };
 
 }  // namespace KEZO
