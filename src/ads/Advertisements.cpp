@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ads/IxAds.h"
+#include "app/GameLink.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -41,12 +42,15 @@ void Advertisements::ShowInterstitial(std::function<void()> onClosed) {
     if (!ads || ads->IsBlocked(AdKind::Interstitial)) return;
     float remaining = GetInterCooldown() - (Time::time() - Constants::TimeLast_Ads);
     if (remaining > 0) {
+        kezo::app::Trace::Event("ad-request", {{"kind", "interstitial"}, {"outcome", "cooldown"}});
         // Halves round to the even number, as the original pacing printed them.
         long shown = std::lrint(static_cast<double>(remaining));
         Log::Info("Show Ads - còn " + std::to_string(shown) + "s nữa");
         return;
     }
     bool ready = ads->IsInterstitialReady();
+    kezo::app::Trace::Event("ad-request",
+                            {{"kind", "interstitial"}, {"outcome", ready ? "show" : "none ready"}});
     if (ready) Constants::TimeLast_Ads = Time::time();
     ads->ShowInterstitial([ready, onClosed] {
         if (ready) Constants::TimeLast_Ads = Time::time();

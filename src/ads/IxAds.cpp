@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ads/ConsentManager.h"
+#include "app/GameLink.h"
 #include "boot/LoadData_ATT.h"
 #include "platform/ads/ConsentSdk.h"
 #include "platform/ads/DeviceServices.h"
@@ -23,6 +24,14 @@ constexpr double kAppOpenGuard = 2.0;
 
 std::string ErrorText(const std::optional<AdError>& error) {
     return error ? error->text() : std::string();
+}
+
+// Trace lines of the ads shown and closed (--trace).
+void TraceShow(const char* kind, const char* network) {
+    kezo::app::Trace::Event("ad-show", {{"kind", kind}, {"network", network}});
+}
+void TraceClosed(const char* kind, bool rewarded) {
+    kezo::app::Trace::Event("ad-closed", {{"kind", kind}, {"rewarded", rewarded}});
 }
 }  // namespace
 
@@ -354,11 +363,13 @@ void IxAds::ShowInterstitial(Callback onClosed) {
     if (_inter && _inter->CanShowAd()) {
         _interClosedCb = std::move(onClosed);
         _isShowingFullScreen = true;
+        TraceShow("interstitial", "primary");
         _inter->Show();
     } else if (_orlaInterReady) {
         _interClosedCb = std::move(onClosed);
         _orlaInterReady = false;
         _isShowingFullScreen = true;
+        TraceShow("interstitial", "fallback");
         FallbackAdNetwork::Show(orlaInterPlacement, this);
     } else {
         Log::Warning("[Ads] Interstitial chưa sẵn sàng.");
@@ -369,6 +380,7 @@ void IxAds::ShowInterstitial(Callback onClosed) {
 
 void IxAds::FinishInterstitial() {
     MarkFullScreenClosed();
+    TraceClosed("interstitial", false);
     if (_inter) {
         _inter->Destroy();
         _inter.reset();
@@ -426,6 +438,7 @@ void IxAds::ShowRewarded(Callback onRewarded, Callback onFailed) {
         _rewardedFailCb = std::move(onFailed);
         _rewardEarned = false;
         _isShowingFullScreen = true;
+        TraceShow("rewarded", "primary");
         _rewarded->Show([self = Ref<IxAds>(this)](const AdReward&) {
             PostTo(self, [](IxAds& s) { s._rewardEarned = true; });
         });
@@ -435,6 +448,7 @@ void IxAds::ShowRewarded(Callback onRewarded, Callback onFailed) {
         _rewardEarned = false;
         _orlaRewardedReady = false;
         _isShowingFullScreen = true;
+        TraceShow("rewarded", "fallback");
         FallbackAdNetwork::Show(orlaRewardedPlacement, this);
     } else {
         Log::Warning("[Ads] Rewarded chưa sẵn sàng.");
@@ -451,6 +465,7 @@ void IxAds::FinishRewarded() {
     }
     Callback rewarded = std::move(_rewardedCb), failed = std::move(_rewardedFailCb);
     bool earned = _rewardEarned;
+    TraceClosed("rewarded", earned);
     _rewardedCb = nullptr;
     _rewardedFailCb = nullptr;
     _rewardEarned = false;
@@ -508,6 +523,7 @@ void IxAds::ShowRewardedInterstitial(Callback onRewarded, Callback onFailed) {
         _rewardedInterFailCb = std::move(onFailed);
         _rewardedInterEarned = false;
         _isShowingFullScreen = true;
+        TraceShow("rewardedInterstitial", "primary");
         _rewardedInter->Show([self = Ref<IxAds>(this)](const AdReward&) {
             PostTo(self, [](IxAds& s) { s._rewardedInterEarned = true; });
         });
@@ -526,6 +542,7 @@ void IxAds::FinishRewardedInterstitial() {
     }
     Callback rewarded = std::move(_rewardedInterCb), failed = std::move(_rewardedInterFailCb);
     bool earned = _rewardedInterEarned;
+    TraceClosed("rewardedInterstitial", earned);
     _rewardedInterCb = nullptr;
     _rewardedInterFailCb = nullptr;
     _rewardedInterEarned = false;
@@ -577,6 +594,7 @@ void IxAds::ShowAppOpen() {
     if (DeviceClock::UtcNow() - _lastFullScreenClosedUtc < kAppOpenGuard) return;
     if (IsAppOpenReady()) {
         _isShowingFullScreen = true;
+        TraceShow("appOpen", "primary");
         _appOpen->Show();
     } else {
         LoadAppOpen();
@@ -585,6 +603,7 @@ void IxAds::ShowAppOpen() {
 
 void IxAds::FinishAppOpen() {
     MarkFullScreenClosed();
+    TraceClosed("appOpen", false);
     if (_appOpen) {
         _appOpen->Destroy();
         _appOpen.reset();
