@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -137,13 +138,14 @@ TEST_F(UnitAnimatorFixture, EffectsAppearAboveTheModelUnrotated) {
     bridge->DefendEffect = spark;
     bridge->DustEffectLand = spark;
     bridge->DustEffectJump = spark;
-    const std::vector<std::pair<void (UnitAnimator::*)(), float>> cases = {
-        {&UnitAnimator::ShowHitEffect, 1.6f},
-        {&UnitAnimator::ShowDefendEffect, 1.3f},
-        {&UnitAnimator::ShowDustEffectLand, 0.13f},
-        {&UnitAnimator::ShowDustEffectJump, 0.13f}};
+    UnitAnimator* b = bridge;
+    const std::vector<std::pair<std::function<void()>, float>> cases = {
+        {[b] { b->ShowHitEffect(); }, 1.6f},
+        {[b] { b->ShowDefendEffect(); }, 1.3f},
+        {[b] { b->ShowDustEffectLand(); }, 0.13f},
+        {[b] { b->ShowDustEffectJump(); }, 0.13f}};
     for (const auto& [show, height] : cases) {
-        (bridge->*show)();
+        show();
         GameObject* copy = AllGameObjects(true).back();
         EXPECT_EQ(copy->name(), "Spark(Clone)");
         const Vec3 p = copy->transform()->position();
