@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 
 namespace KEZO {
 
@@ -33,6 +34,7 @@ KEZO_REGISTER(SoundManager) {
     t.Method("PlaySoundMenu", &SoundManager::PlaySoundMenu);
     t.Method("UpdateMusic_To_PlayMusic", &SoundManager::UpdateMusic_To_PlayMusic);
     t.Method("UpdateVolume", &SoundManager::UpdateVolume);
+    t.Method("Onclick_Mute", &SoundManager::Onclick_Mute);
 }
 
 void SoundManager::Awake() {
@@ -98,6 +100,16 @@ void SoundManager::UpdateMusic_To_PlayMusic() {
 void SoundManager::UpdateVolume() {
     if (VoiceSource) VoiceSource->volume = GLOBAL_VALUE::Volume_Voice();
     if (MusicSource) MusicSource->volume = GLOBAL_VALUE::Volume_Music();
+}
+
+}  // namespace KEZO
+
+namespace KEZO {
+
+void SoundManager::Onclick_Mute(bool _isMute) {
+    kp::Transform* child = transform()->GetChild(0);
+    if (!child) return;
+    if (auto* source = child->gameObject()->GetComponent<kp::AudioSource>()) source->SetEnabled(!_isMute);
 }
 
 }  // namespace KEZO

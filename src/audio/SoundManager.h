@@ -41,6 +41,8 @@ class SoundManager : public kezo::platform::Component {
     void UpdateMusic_To_PlayMusic();
     // Applies the stored voice and music volumes to the two sources.
     void UpdateVolume();
+    // Silences (true) or restores (false) the audio source of the object's first child.
+    void Onclick_Mute(bool _isMute);
 
     void Awake() override;
     void Start() override;
