@@ -4,6 +4,7 @@
 
 #include "boot/Init_Pelk.h"
 #include "boot/LoadData_ATT.h"
+#include "boot/LoadingBar.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/store/PersistentStore.h"
 #include "unit/ads/AdsFixture.h"
@@ -46,8 +47,18 @@ class BootTest : public AdsTest {
 TEST_F(BootTest, BootRunsFromTheBootSceneToTheFirstScene) {
     assets.Write("scenes/Boot.json", ShippedAsset("scenes/Boot.json"));
     LogCapture log;
-    LoadData_ATT* boot = BootUntilDone();
+    Launch();
+    SceneManager::LoadScene("Boot");
+    Frames(1);
+    LoadData_ATT* boot = LoadData_ATT::instance();
     ASSERT_NE(boot, nullptr);
+    ASSERT_TRUE(boot->objLoading.get() && boot->objLoading->activeSelf()) << "the loading screen is up";
+    ASSERT_TRUE(RunUntil([boot] { return boot->myStatus >= Status::goNextScene; }, 10));
+    Frames(30);
+    auto* bar = FindObjectOfType<PelkMobileAds::LoadingBar>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->shown(), 0.5f) << "the bar follows the boot";
+    EXPECT_TRUE(RunUntil([boot] { return boot->myStatus == Status::done; }, 30));
     EXPECT_EQ(SceneManager::GetActiveScene().name, "Menu");
     EXPECT_EQ(LoadData_ATT::instance(), boot) << "the driver lives on";
     const char* inOrder[] = {"=== Start Request UMP Consent ===",
