@@ -1,16 +1,209 @@
 #pragma once
-// The body of every enemy: its state as the fighter's attacks see it. The enemy's actions (moving,
-// attacking, taking hits, being lifted) build on this class; the concrete enemy component derives
-// from it.
+// The body of every enemy: it moves and turns the unit, plays its attacks and finds what they
+// hit, takes hits, blocks, runs the knock-down, ground-hit and thrown sequences, lets the fighter
+// lift it in the pick-up game, and announces its removal. It decides nothing: the enemy's mind
+// (EnemyAI, the one concrete enemy component) derives from it and calls these actions.
+//
+// The unit is a root object with a rigid body and a capsule; its model child carries the
+// skeletal animator and a UnitAnimator whose events call back into the unit ("CheckForHit",
+// "Ready"). The model faces +Z in its own space and sits at a quarter turn (0, 90, 0) in the
+// unit, because the unit's own forward points along depth: a unit facing +x (Left) has the
+// identity rotation. A child named "BlobShadow" holds the ground shadow.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/SFX_Clip.h"
 #include "data/CombatTypes.h"
+#include "data/DamageObject.h"
+#include "data/IDamagable.h"
+#include "enemies/TextAsset.h"
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/Math.h"
+
+namespace kezo::platform {
+class Rigidbody;
+class CapsuleCollider;
+}  // namespace kezo::platform
 
 namespace KEZO {
 
-class EnemyActions : public kezo::platform::Component {
+class UnitAnimator;
+
+// Subscribers of EnemyActions::OnUnitDestroy receive the dying unit's root object.
+using UnitEventHandler = kezo::platform::Event<kezo::platform::GameObject*>;
+
+class EnemyActions : public kezo::platform::Component, public IDamagable {
   public:
-    // The unit's state; a lying enemy (KNOCKDOWNGROUNDED) invites the fighter's ground attacks.
+    kezo::platform::Ref<kezo::platform::Transform> pickupPos;  // grip point when lifted; optional
+    kezo::platform::Ref<kezo::platform::GameObject> target;    // found by the tag "Player" when empty
+    kezo::platform::Ref<UnitAnimator> animator;                // the model's bridge
+    kezo::platform::Ref<kezo::platform::GameObject> GFX;       // the model object
+    kezo::platform::Ref<kezo::platform::Rigidbody> rb;
+    kezo::platform::Ref<kezo::platform::CapsuleCollider> capsule;  // sizes every probe
+    SFX_Clip SFX_Ahh = SFX_Clip::Player_Ahh;                       // cry when thrown
+    SFX_Clip SFX_Deadth = SFX_Clip::EnemyDeath;                    // death cry
+    std::vector<DamageObject> AttackList;                          // at least one entry
+    bool PickRandomAttack = false;
+    float hitZRange = 2.0f;        // depth of the attack box; twice the depth tolerance of attack range
+    float defendChance = 0;        // percent, 0..100
+    float hitRecoveryTime = 0.4f;  // seconds in HIT
+    float standUpTime = 1.1f;      // seconds from the stand-up trigger to Ready
+    bool canDefendDuringAttack = false;
+    bool AttackPlayerAirborne = false;
+    DamageObject lastAttack;  // the attack whose box CheckForHit tests
+    int AttackCounter = 0;    // next entry of AttackList
+    bool canHitEnemies = false;
+    bool canHitDestroyableObjects = false;
+    float lastAttackTime = 0;  // game time of the last attack or hit taken
+    bool pickARandomName = false;
+    std::shared_ptr<TextAsset> enemyNamesList;  // one name per line
+    std::string enemyName;                      // shown by the enemy health bar
+    float attackRangeDistance = 1.4f;
+    float closeRangeDistance = 2.0f;
+    float midRangeDistance = 3.0f;
+    float farRangeDistance = 4.5f;
+    float RangeMarging = 1.0f;  // dead band when keeping a distance
+    float walkSpeed = 1.95f;    // units per second
+    float walkBackwardSpeed = 1.2f;
+    float sightDistance = 10.0f;
+    float attackInterval = 1.2f;  // minimum seconds between attacks
+    float rotationSpeed = 15.0f;  // radians per second
+    float lookaheadDistance = 0;  // reach of the wall and pit probes
+    bool ignoreCliffs = false;
+    float KnockdownTimeout = 0;     // seconds lying before standing up
+    float KnockdownUpForce = 5.0f;  // upward launch speed of a knock-down
+    float KnockbackForce = 4.0f;    // backward launch speed, and the push of a plain hit
+    int knockdownHitCount = 3;      // every this many counted hits knock the unit down
+    int _knockdownCount = 0;
+    kezo::platform::LayerMask HitLayerMask;    // set at start
+    kezo::platform::LayerMask CollisionLayer;  // ground and walls
+    bool randomizeValues = true;
+    float zSpreadMultiplier = 2.0f;
+    RANGE range = RANGE::FARRANGE;
+    ENEMYTACTIC enemyTactic = ENEMYTACTIC::ENGAGE;
     UNITSTATE enemyState = UNITSTATE::IDLE;
+    DIRECTION currentDirection = DIRECTION::Right;
+    bool targetSpotted = false;
+    bool cliffSpotted = false;
+    bool wallspotted = false;
+    bool isGrounded = false;
+    bool isDead = false;
+    kezo::platform::Vec3 moveDirection{0, 0, 0};  // last walking direction, not normalised
+    float distance = 0;                           // straight-line distance to the target
+    kezo::platform::Vec3 fixedVelocity{0, 0, 0};  // applied at the next physics step
+    bool updateVelocity = false;
+    bool isThrowMe_Push = false;
+    std::vector<UNITSTATE> NoMovementStates{UNITSTATE::DEATH,
+                                            UNITSTATE::ATTACK,
+                                            UNITSTATE::DEFEND,
+                                            UNITSTATE::GROUNDHIT,
+                                            UNITSTATE::HIT,
+                                            UNITSTATE::IDLE,
+                                            UNITSTATE::KNOCKDOWNGROUNDED,
+                                            UNITSTATE::STANDUP,
+                                            UNITSTATE::PK_BePICKUP};
+    std::vector<UNITSTATE> HitableStates{UNITSTATE::ATTACK,  UNITSTATE::DEFEND, UNITSTATE::HIT,
+                                         UNITSTATE::IDLE,    UNITSTATE::KICK,   UNITSTATE::PUNCH,
+                                         UNITSTATE::STANDUP, UNITSTATE::WALK,   UNITSTATE::KNOCKDOWNGROUNDED};
+    std::vector<UNITSTATE> PickableState{UNITSTATE::ATTACK,  UNITSTATE::DEFEND, UNITSTATE::HIT,
+                                         UNITSTATE::IDLE,    UNITSTATE::KICK,   UNITSTATE::PUNCH,
+                                         UNITSTATE::STANDUP, UNITSTATE::WALK,   UNITSTATE::KNOCKDOWNGROUNDED};
+    float ZSpread = 0;                               // depth offset kept from the target line
+    kezo::platform::Vec3 distanceToTarget{0, 0, 0};  // target position minus own position
+    std::vector<UNITSTATE> defendableStates{UNITSTATE::IDLE, UNITSTATE::WALK, UNITSTATE::DEFEND};
+
+    // Raised with the unit's root object when the unit is removed (its death); the wave system
+    // listens while enabled.
+    static inline UnitEventHandler OnUnitDestroy;
+
+    // ---- Start-up ----
+    // Once, when the enemy first becomes active: name, target, registry, defence and hit layers.
+    void OnStart();
+    // Multiplies speeds, attack pacing and knock-down values by random factors.
+    void SetRandomValues();
+
+    // ---- Per frame and per physics step ----
+    // Moves the unit by the model's root-motion offset along the facing.
+    void OnLateUpdate();
+    // Applies a pending velocity to the body.
+    void OnFixedUpdate();
+
+    // ---- Actions ----
+    // Velocity for the next physics step: `vector` times `speed` (units per second) along x and
+    // z, the vertical speed carried over; zero in the states that forbid moving.
+    void Move(const kezo::platform::Vec3& vector, float speed);
+    // Velocity for the next physics step, as given (units per second).
+    void SetVelocity(const kezo::platform::Vec3& velocity);
+    // Faces the side of `t` and turns toward it by at most one frame of rotationSpeed.
+    void LookAtTarget(const kezo::platform::Transform* t);
+    // Faces `dir` at once (Left +x, Right -x).
+    void TurnToDir(DIRECTION dir);
+    // Back to IDLE, standing still.
+    void Ready();
+    // Starts the next attack of AttackList; its hit test follows at the clip's contact event.
+    void ATTACK();
+    // Hits every damage receiver but this unit in the box of lastAttack.
+    void CheckForHit();
+    // Approaches the target to `proximityRange`, backs off inside proximityRange - movementMargin,
+    // stands between (world units).
+    void WalkTo(float proximityRange, float movementMargin);
+
+    // ---- Probes (each stores its result in the matching flag) ----
+    bool IsGrounded();
+    // The capsule's lower half touches the level's dead ground.
+    bool IsGround_Dead();
+    bool WallSpotted();
+    bool PitfallSpotted();
+
+    // ---- Being hit ----
+    // Lifted by a fighter in PK_PICKUP, a cry when a carrier lets go, or a normal hit.
+    void Hit(DamageObject& d) override;
+    // Blocks the hit; the end of the defend animation calls Ready.
+    void Defend();
+    // Launch away from `inflictor`, rise, fall, land, slide out, lie, stand up. Start it on this
+    // component.
+    kezo::platform::Sequence KnockDownSequence(kezo::platform::Ref<kezo::platform::GameObject> inflictor);
+    // Struck (or dying) while lying: ground-hit animation and sound, then stand up unless dead.
+    // Start it on this component.
+    kezo::platform::Sequence GroundHit();
+
+    // ---- Thrown by the fighter (the fighter runs the sequences on its own component) ----
+    // Marks the unit as thrown.
+    void Throw_Me_Push(float _forPush);
+    // The thrown flight: rise, fall, land near the thrower at the depth the flight began, lose 12
+    // health, then as a knock-down. Ends quietly if the unit is removed meanwhile.
+    kezo::platform::Sequence KnockDownSequence_Ix(kezo::platform::Ref<kezo::platform::GameObject> inflictor);
+    // The cry 0.2 s after the throw starts.
+    kezo::platform::Sequence SoundAhh();
+    // Keeps a landing unit within `_DisMax` world units of the target and puts it back at depth
+    // `_PosZ`.
+    void Check_Teleport_OnGround(float _DisMax, float _PosZ);
+
+    // Creates the resource "HitEffect" at a world position, unrotated.
+    void ShowHitEffectAtPosition(const kezo::platform::Vec3& position);
+    // A random non-empty line of enemyNamesList, or "".
+    std::string GetRandomName();
+    // Announces the unit's removal through OnUnitDestroy.
+    void DestroyUnit();
+
+    // Registers the fields of this class, in declaration order, on the concrete enemy type
+    // (defined beside EnemyAI's registration).
+    template <class T>
+    static void ReflectActions(kezo::platform::TypeBuilder<T>& t);
+
+  protected:
+    // The capsule's world radius (0 without a capsule).
+    float CapsuleRadius() const;
+    // Stops this unit's sequences and its model bridge's pushes.
+    void StopUnitSequences();
+    // Step 6 of the knock-down (landing); `thrown` adds the thrown landing's damage.
+    void Land(bool thrown);
+    // Steps 7 to 9 of the knock-down: slide out, lie, stand up. Ends early when `self` goes.
+    kezo::platform::Sequence SlideLieAndStandUp(kezo::platform::Ref<EnemyActions> self);
+    // Shakes the main camera, when it carries a CamShake.
+    static void ShakeCamera(float intensity);
 };
 
 }  // namespace KEZO

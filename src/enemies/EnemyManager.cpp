@@ -1,11 +1,22 @@
 #include "enemies/EnemyManager.h"
 
-#include "enemies/EnemyActions.h"
+#include <algorithm>
+
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyWaveSystem.h"
 #include "platform/core/GameObject.h"
 
 namespace KEZO {
 
 namespace kp = kezo::platform;
+
+namespace {
+
+EnemyAI* MindOf(const kp::Ref<kp::GameObject>& enemy) {
+    return enemy ? enemy->GetComponent<EnemyAI>() : nullptr;
+}
+
+}  // namespace
 
 void EnemyManager::getActiveEnemies() {
     activeEnemies.clear();
@@ -13,11 +24,57 @@ void EnemyManager::getActiveEnemies() {
         if (enemy && enemy->activeInHierarchy()) activeEnemies.push_back(enemy);
 }
 
+void EnemyManager::SetEnemyTactics() {
+    getActiveEnemies();
+    const int engaged = MaxEnemyAttacking();
+    for (size_t i = 0; i < activeEnemies.size(); ++i)
+        if (EnemyAI* mind = MindOf(activeEnemies[i]))
+            mind->SetEnemyTactic(static_cast<int>(i) < engaged ? ENEMYTACTIC::ENGAGE
+                                                               : ENEMYTACTIC::KEEPMEDIUMDISTANCE);
+}
+
+int EnemyManager::MaxEnemyAttacking() {
+    const EnemyWaveSystem* waves = EnemyWaveSystem::instance.get();
+    if (!waves) waves = kp::FindObjectOfType<EnemyWaveSystem>();
+    return waves ? waves->MaxAttackers : 3;
+}
+
+void EnemyManager::setAgressive(kp::GameObject* enemy) {
+    if (EnemyAI* mind = enemy ? enemy->GetComponent<EnemyAI>() : nullptr)
+        mind->SetEnemyTactic(ENEMYTACTIC::ENGAGE);
+    for (const kp::Ref<kp::GameObject>& other : activeEnemies) {
+        if (!other || other.get() == enemy) continue;
+        if (EnemyAI* mind = MindOf(other)) mind->SetEnemyTactic(ENEMYTACTIC::KEEPMEDIUMDISTANCE);
+        break;
+    }
+}
+
+void EnemyManager::ForceEnemyTactic(ENEMYTACTIC tactic) {
+    getActiveEnemies();
+    for (const kp::Ref<kp::GameObject>& enemy : activeEnemies)
+        if (EnemyAI* mind = MindOf(enemy)) mind->SetEnemyTactic(tactic);
+}
+
 void EnemyManager::DisableAllEnemyAIs() {
     getActiveEnemies();
     for (const kp::Ref<kp::GameObject>& enemy : activeEnemies)
-        if (EnemyActions* mind = enemy ? enemy->GetComponent<EnemyActions>() : nullptr)
-            mind->SetEnabled(false);
+        if (EnemyAI* mind = MindOf(enemy)) mind->enableAI = false;
+}
+
+void EnemyManager::EnableAllEnemyAIs() {
+    getActiveEnemies();
+    for (const kp::Ref<kp::GameObject>& enemy : activeEnemies)
+        if (EnemyAI* mind = MindOf(enemy)) mind->enableAI = true;
+}
+
+void EnemyManager::PlayerHasDied() {
+    DisableAllEnemyAIs();
+    enemyList.clear();
+}
+
+void EnemyManager::RemoveEnemyFromList(kp::GameObject* enemy) {
+    std::erase_if(enemyList, [enemy](const kp::Ref<kp::GameObject>& e) { return e.get() == enemy; });
+    SetEnemyTactics();
 }
 
 }  // namespace KEZO

@@ -1,9 +1,12 @@
 #pragma once
 // The static registry of the level's enemies: every enemy that has started and not died, and the
-// ones of them that still exist and are active. The fighter reads it for ground attacks and
-// switches every enemy mind off when it dies.
+// ones of them that still exist and are active. It hands out tactics so that only a few enemies
+// engage the fighter at once while the others keep a medium distance, and it switches every
+// enemy mind off when the fighter dies and on again after a revive. It is shared by every scene:
+// only PlayerHasDied empties it, and entries of removed objects drop out of the active list.
 #include <vector>
 
+#include "data/CombatTypes.h"
 #include "platform/core/Object.h"
 
 namespace kezo::platform {
@@ -21,8 +24,24 @@ class EnemyManager {
 
     // Rebuilds activeEnemies from enemyList: the entries that exist and are active, in order.
     static void getActiveEnemies();
-    // Refreshes the active list and switches the mind of every entry off.
+    // Refreshes the active list; its first MaxEnemyAttacking() entries engage, the others keep a
+    // medium distance.
+    static void SetEnemyTactics();
+    // The scene's wave system's MaxAttackers, or 3 without one.
+    static int MaxEnemyAttacking();
+    // A waiting enemy that was hit engages; the first other entry of the active list (as it
+    // stands, not refreshed) falls back to a medium distance.
+    static void setAgressive(kezo::platform::GameObject* enemy);
+    // Refreshes the active list and gives every entry `tactic`.
+    static void ForceEnemyTactic(ENEMYTACTIC tactic);
+    // Refreshes the active list and switches every entry's mind off.
     static void DisableAllEnemyAIs();
+    // Refreshes the active list and switches every entry's mind on.
+    static void EnableAllEnemyAIs();
+    // The fighter declined a revive: every mind off, then the registry is emptied.
+    static void PlayerHasDied();
+    // A dead enemy leaves the registry and the tactics are handed out again.
+    static void RemoveEnemyFromList(kezo::platform::GameObject* enemy);
 };
 
 }  // namespace KEZO

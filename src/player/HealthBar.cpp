@@ -1,5 +1,6 @@
 #include "player/HealthBar.h"
 
+#include "enemies/EnemyActions.h"
 #include "platform/core/GameObject.h"
 #include "player/HealthSystem.h"
 
@@ -35,6 +36,8 @@ void HealthBar::UpdateHealth(float percentage, kp::GameObject* unit) {
     if (!unit->CompareTag("Enemy")) return;
     HpSlider->gameObject()->SetActive(true);
     HpSlider->SetValue(percentage);
+    if (nameField)
+        if (const EnemyActions* enemy = unit->GetComponent<EnemyActions>()) nameField->text = enemy->enemyName;
     if (percentage == 0) Invoke("HideOnDestroy", 2.0f);
 }
 

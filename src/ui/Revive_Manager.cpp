@@ -1,8 +1,14 @@
 #include "ui/Revive_Manager.h"
 
 #include "ads/Advertisements.h"
+#include "enemies/EnemyManager.h"
 #include "level/GameManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Resources.h"
+#include "player/PlayerCombat.h"
+#include "world/CameraFollow.h"
+#include "world/HealthPickup.h"
 
 namespace KEZO {
 
@@ -20,15 +26,64 @@ KEZO_REGISTER(Revive_Manager) {
     t.Field("CountMax", &Revive_Manager::CountMax);
     t.Field("Count", &Revive_Manager::Count);
     t.Method("GameOver", &Revive_Manager::GameOver);
+    t.Method("btnRevive", &Revive_Manager::btnRevive);
     t.Method("btnNo_Revive", &Revive_Manager::btnNo_Revive);
+    t.Method("ProgressRevive_After_ViewAds", &Revive_Manager::ProgressRevive_After_ViewAds);
+    t.Method("_Check_PlayerPos", &Revive_Manager::_Check_PlayerPos);
 }
+
+namespace {
+void Show(const kp::Ref<kp::GameObject>& g, bool on) {
+    if (g) g->SetActive(on);
+}
+}  // namespace
 
 void Revive_Manager::Awake() {
     instance = this;
 }
 
+void Revive_Manager::OnEnable() {
+    kp::SceneManager::sceneLoaded().Add(this, &Revive_Manager::OnSceneLoaded);
+}
+
+void Revive_Manager::OnDisable() {
+    kp::SceneManager::sceneLoaded().Remove(this, &Revive_Manager::OnSceneLoaded);
+}
+
 void Revive_Manager::Start() {
     Revive_Times = 1;
+    _Check_PlayerPos();
+    StartSequence(TrackPlayer());
+}
+
+void Revive_Manager::OnSceneLoaded(const kp::SceneInfo&) {
+    StopSequence(countdown_);
+    Revive_Times = 1;
+    PlayerObj = nullptr;
+    Show(myCanvas, false);
+}
+
+kp::Sequence Revive_Manager::TrackPlayer() {
+    while (true) {
+        co_await kp::Seconds(kTrackSeconds);
+        _Check_PlayerPos();
+    }
+}
+
+void Revive_Manager::_Check_PlayerPos() {
+    if (GameManager::instance && GameManager::instance->isGameover) return;
+    if (!PlayerObj) {
+        PlayerObj = kp::FindWithTag("Player");
+        if (PlayerObj) {
+            PlayerName = PlayerObj->name();
+            if (PlayerName.find("Clone") != std::string::npos)
+                for (size_t at = PlayerName.find("(Clone)"); at != std::string::npos; at = PlayerName.find("(Clone)"))
+                    PlayerName.erase(at, 7);
+        }
+    }
+    if (!PlayerObj) return;
+    const PlayerCombat* combat = PlayerObj->GetComponent<PlayerCombat>();
+    if (combat && combat->IsGrounded()) revivePos = PlayerObj->transform()->position() + kp::Vec3(0, 1, 0);
 }
 
 void Revive_Manager::GameOver() {
@@ -37,9 +92,9 @@ void Revive_Manager::GameOver() {
         return;
     }
     Revive_Times -= 1;
-    if (myCanvas) myCanvas->SetActive(true);
-    if (panel_revive) panel_revive->SetActive(true);
-    if (panel_select_pos) panel_select_pos->SetActive(false);
+    Show(myCanvas, true);
+    Show(panel_revive, true);
+    Show(panel_select_pos, false);
     Count = CountMax;
     StopSequence(countdown_);
     countdown_ = StartSequence(Countdown());
@@ -59,11 +114,49 @@ kp::Sequence Revive_Manager::Countdown() {
     }
 }
 
+void Revive_Manager::btnRevive() {
+    Advertisements::Instance().ShowRewardedVideo([](bool watched) {
+        // A closed-early advertisement leaves the offer and its countdown running.
+        if (!watched) return;
+        Revive_Manager* revive = instance.get();
+        if (!revive) return;
+        revive->ProgressRevive_After_ViewAds();
+        Show(revive->panel_revive, false);
+    });
+}
+
 void Revive_Manager::btnNo_Revive() {
-    if (myCanvas) myCanvas->SetActive(false);
+    StopSequence(countdown_);
+    Show(myCanvas, false);
     Revive_Times = 1;
     Advertisements::Instance().ShowInterstitial();
     if (GameManager::instance) GameManager::instance->StartReStartLevel();
+    EnemyManager::PlayerHasDied();
+}
+
+void Revive_Manager::ProgressRevive_After_ViewAds() {
+    kp::Log::Info("you's watched the Video Ads");
+    StartSequence(ReViveCharacter());
+}
+
+kp::Sequence Revive_Manager::ReViveCharacter() {
+    co_await kp::Seconds(1.5f);
+    if (GameManager::instance) GameManager::instance->isGameover = false;
+    if (PlayerObj) kp::Destroy(PlayerObj.get());
+    kp::GameObject* source = kp::Resources::LoadTemplate("Player/" + PlayerName);
+    if (!source) {
+        kp::Log::Error("Revive_Manager: no fighter template Player/" + PlayerName + " to revive");
+        co_return;
+    }
+    kp::Ref<kp::GameObject> fighter = kp::Instantiate(source, revivePos, kp::IdentityQuat());
+    PlayerObj = fighter;
+    if (CameraFollow::instance) CameraFollow::instance->target = fighter->transform();
+    EnemyManager::EnableAllEnemyAIs();
+    HealthPickup::updatePlayer();
+    // Enemies find their target by this tag: until it is back they stand idle.
+    fighter->SetTag("Untagged");
+    co_await kp::Seconds(kGraceSeconds);
+    if (fighter) fighter->SetTag("Player");
 }
 
 }  // namespace KEZO

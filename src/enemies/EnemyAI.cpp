@@ -1,0 +1,227 @@
+#include "enemies/EnemyAI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/GlobalAudioPlayer.h"
+#include "enemies/EnemyManager.h"
+#include "level/GameManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "player/HealthSystem.h"
+#include "player/UnitAnimator.h"
+
+namespace KEZO {
+
+namespace kp = kezo::platform;
+
+template <class T>
+void EnemyActions::ReflectActions(kezo::platform::TypeBuilder<T>& t) {
+    t.Field("pickupPos", &EnemyActions::pickupPos);
+    t.Field("target", &EnemyActions::target);
+    t.Field("animator", &EnemyActions::animator);
+    t.Field("GFX", &EnemyActions::GFX);
+    t.Field("rb", &EnemyActions::rb);
+    t.Field("capsule", &EnemyActions::capsule);
+    t.Field("SFX_Ahh", &EnemyActions::SFX_Ahh);
+    t.Field("SFX_Deadth", &EnemyActions::SFX_Deadth);
+    t.Field("AttackList", &EnemyActions::AttackList);
+    t.Field("PickRandomAttack", &EnemyActions::PickRandomAttack);
+    t.Field("hitZRange", &EnemyActions::hitZRange);
+    t.Field("defendChance", &EnemyActions::defendChance);
+    t.Field("hitRecoveryTime", &EnemyActions::hitRecoveryTime);
+    t.Field("standUpTime", &EnemyActions::standUpTime);
+    t.Field("canDefendDuringAttack", &EnemyActions::canDefendDuringAttack);
+    t.Field("AttackPlayerAirborne", &EnemyActions::AttackPlayerAirborne);
+    t.Field("lastAttack", &EnemyActions::lastAttack);
+    t.Field("AttackCounter", &EnemyActions::AttackCounter);
+    t.Field("canHitEnemies", &EnemyActions::canHitEnemies);
+    t.Field("canHitDestroyableObjects", &EnemyActions::canHitDestroyableObjects);
+    t.Field("lastAttackTime", &EnemyActions::lastAttackTime);
+    t.Field("pickARandomName", &EnemyActions::pickARandomName);
+    t.Field("enemyNamesList", &EnemyActions::enemyNamesList);
+    t.Field("enemyName", &EnemyActions::enemyName);
+    t.Field("attackRangeDistance", &EnemyActions::attackRangeDistance);
+    t.Field("closeRangeDistance", &EnemyActions::closeRangeDistance);
+    t.Field("midRangeDistance", &EnemyActions::midRangeDistance);
+    t.Field("farRangeDistance", &EnemyActions::farRangeDistance);
+    t.Field("RangeMarging", &EnemyActions::RangeMarging);
+    t.Field("walkSpeed", &EnemyActions::walkSpeed);
+    t.Field("walkBackwardSpeed", &EnemyActions::walkBackwardSpeed);
+    t.Field("sightDistance", &EnemyActions::sightDistance);
+    t.Field("attackInterval", &EnemyActions::attackInterval);
+    t.Field("rotationSpeed", &EnemyActions::rotationSpeed);
+    t.Field("lookaheadDistance", &EnemyActions::lookaheadDistance);
+    t.Field("ignoreCliffs", &EnemyActions::ignoreCliffs);
+    t.Field("KnockdownTimeout", &EnemyActions::KnockdownTimeout);
+    t.Field("KnockdownUpForce", &EnemyActions::KnockdownUpForce);
+    t.Field("KnockbackForce", &EnemyActions::KnockbackForce);
+    t.Field("knockdownHitCount", &EnemyActions::knockdownHitCount);
+    t.Field("_knockdownCount", &EnemyActions::_knockdownCount);
+    t.Field("HitLayerMask", &EnemyActions::HitLayerMask);
+    t.Field("CollisionLayer", &EnemyActions::CollisionLayer);
+    t.Field("randomizeValues", &EnemyActions::randomizeValues);
+    t.Field("zSpreadMultiplier", &EnemyActions::zSpreadMultiplier);
+    t.Field("range", &EnemyActions::range);
+    t.Field("enemyTactic", &EnemyActions::enemyTactic);
+    t.Field("enemyState", &EnemyActions::enemyState);
+    t.Field("currentDirection", &EnemyActions::currentDirection);
+    t.Field("targetSpotted", &EnemyActions::targetSpotted);
+    t.Field("cliffSpotted", &EnemyActions::cliffSpotted);
+    t.Field("wallspotted", &EnemyActions::wallspotted);
+    t.Field("isGrounded", &EnemyActions::isGrounded);
+    t.Field("isDead", &EnemyActions::isDead);
+    t.Field("moveDirection", &EnemyActions::moveDirection);
+    t.Field("distance", &EnemyActions::distance);
+    t.Field("fixedVelocity", &EnemyActions::fixedVelocity);
+    t.Field("updateVelocity", &EnemyActions::updateVelocity);
+    t.Field("isThrowMe_Push", &EnemyActions::isThrowMe_Push);
+    t.Field("NoMovementStates", &EnemyActions::NoMovementStates);
+    t.Field("HitableStates", &EnemyActions::HitableStates);
+    t.Field("PickableState", &EnemyActions::PickableState);
+    t.Field("ZSpread", &EnemyActions::ZSpread);
+    t.Field("distanceToTarget", &EnemyActions::distanceToTarget);
+    t.Field("defendableStates", &EnemyActions::defendableStates);
+    t.Method("Ready", &EnemyActions::Ready);
+    t.Method("ATTACK", &EnemyActions::ATTACK);
+    t.Method("CheckForHit", &EnemyActions::CheckForHit);
+    t.Method("Defend", &EnemyActions::Defend);
+    t.Method("Throw_Me_Push", &EnemyActions::Throw_Me_Push);
+    t.Method("DestroyUnit", &EnemyActions::DestroyUnit);
+}
+
+KEZO_REGISTER(EnemyAI) {
+    EnemyActions::ReflectActions(t);
+    t.Field("enableAI", &EnemyAI::enableAI);
+    t.Field("ActiveAIStates", &EnemyAI::ActiveAIStates);
+    t.Field("myName", &EnemyAI::myName);
+    t.Method("Init_Parameter_Ix", &EnemyAI::Init_Parameter_Ix);
+    t.Method("AI", &EnemyAI::AI);
+    t.Method("Fix_Pickup_RunOut_Die", &EnemyAI::Fix_Pickup_RunOut_Die);
+    t.Method("SetZSpread", &EnemyAI::SetZSpread);
+    t.Method("Death", &EnemyAI::Death);
+}
+
+void EnemyAI::Start() {
+    EnemyManager::enemyList.emplace_back(gameObject());
+    ZSpread = static_cast<float>(EnemyManager::enemyList.size()) - 1;
+    Invoke("SetZSpread", 0.1f);
+    if (randomizeValues) SetRandomValues();
+    OnStart();
+    Init_Parameter_Ix();
+}
+
+void EnemyAI::Init_Parameter_Ix() {
+    const GameManager* level = GameManager::instance.get();
+    if (!level || !level->isPickupGame) return;
+    knockdownHitCount = level->KnockDown_Hit_Enemy;
+    KnockdownUpForce = level->KnockDown_UP_Enemy;
+    KnockbackForce = level->KnockDown_Force_Enemy;
+}
+
+void EnemyAI::Update() {
+    if (!target) target = kp::FindWithTag(TagName::Player);
+    if (!target || !enableAI) {
+        Ready();
+        return;
+    }
+    range = GetDistanceToTarget();
+    Fix_Pickup_RunOut_Die();
+    if (!isDead) {
+        if (std::find(ActiveAIStates.begin(), ActiveAIStates.end(), enemyState) != ActiveAIStates.end() &&
+            targetSpotted) {
+            AI();
+        } else if (glm::length(distanceToTarget) < sightDistance) {
+            targetSpotted = true;
+        }
+    }
+    if (!isDead && IsGround_Dead())
+        if (auto* health = GetComponent<HealthSystem>()) health->SubstractHealth(1000);
+}
+
+RANGE EnemyAI::GetDistanceToTarget() {
+    if (!target) return RANGE::FARRANGE;
+    distanceToTarget = target->transform()->position() - transform()->position();
+    distance = glm::length(distanceToTarget);
+    const float ax = std::abs(distanceToTarget.x);
+    const float az = std::abs(distanceToTarget.z);
+    if (ax <= attackRangeDistance) return az < hitZRange / 2 ? RANGE::ATTACKRANGE : RANGE::CLOSERANGE;
+    if (ax < midRangeDistance) return RANGE::CLOSERANGE;
+    if (ax > closeRangeDistance && distance < farRangeDistance) return RANGE::MIDRANGE;
+    return RANGE::FARRANGE;
+}
+
+void EnemyAI::Fix_Pickup_RunOut_Die() {
+    if (distance >= 3000 && rb && rb->velocity().y < 0) Death();
+}
+
+void EnemyAI::AI() {
+    LookAtTarget(target ? target->transform() : nullptr);
+    const auto byTactic = [this] {
+        switch (enemyTactic) {
+            case ENEMYTACTIC::ENGAGE:
+                WalkTo(attackRangeDistance, 0);
+                break;
+            case ENEMYTACTIC::KEEPCLOSEDISTANCE:
+                WalkTo(closeRangeDistance, RangeMarging);
+                break;
+            case ENEMYTACTIC::KEEPMEDIUMDISTANCE:
+                WalkTo(midRangeDistance, RangeMarging);
+                break;
+            case ENEMYTACTIC::KEEPFARDISTANCE:
+                WalkTo(farRangeDistance, RangeMarging);
+                break;
+            case ENEMYTACTIC::STANDSTILL:
+                Ready();
+                break;
+        }
+    };
+    if (range != RANGE::ATTACKRANGE) {
+        byTactic();
+        return;
+    }
+    if (!cliffSpotted) {
+        if (kp::Time::time() - lastAttackTime > attackInterval)
+            ATTACK();
+        else
+            Ready();
+        return;
+    }
+    // A pit ahead: only the waiting tactics move, keeping their distance.
+    if (enemyTactic == ENEMYTACTIC::KEEPCLOSEDISTANCE)
+        WalkTo(closeRangeDistance, 0);
+    else if (enemyTactic != ENEMYTACTIC::ENGAGE)
+        byTactic();
+}
+
+void EnemyAI::SetZSpread() {
+    const float n = static_cast<float>(EnemyManager::enemyList.size());
+    const float r = CapsuleRadius();
+    ZSpread = zSpreadMultiplier * 2 * r * (ZSpread - (n - 1) * 0.5f);
+    if (ZSpread > attackRangeDistance) ZSpread = attackRangeDistance - 0.1f;
+}
+
+void EnemyAI::Death() {
+    if (isDead) return;
+    StopAllSequences();
+    CancelInvoke();
+    enableAI = false;
+    isDead = true;
+    if (animator) animator->SetAnimatorBool("isDead", true);
+    Move({0, 0, 0}, 0);
+    EnemyManager::RemoveEnemyFromList(gameObject());
+    gameObject()->SetLayer(kp::Layers::Default);
+    if (enemyState == UNITSTATE::KNOCKDOWNGROUNDED)
+        StartSequence(GroundHit());
+    else if (animator)
+        animator->SetAnimatorTrigger("Death");
+    GlobalAudioPlayer::PlaySFXAtPosition(ToString(SFX_Deadth), transform()->position());
+    if (animator) animator->StartSequence(animator->Flicker(2.0f));
+    enemyState = UNITSTATE::DEATH;
+    DestroyUnit();
+}
+
+}  // namespace KEZO

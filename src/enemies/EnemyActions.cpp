@@ -1,0 +1,426 @@
+#include "enemies/EnemyActions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/GlobalAudioPlayer.h"
+#include "data/CombatGeometry.h"
+#include "data/UnitState.h"
+#include "enemies/EnemyManager.h"
+#include "level/GameManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "player/HealthSystem.h"
+#include "player/PlayerCombat.h"
+#include "player/PlayerMovement.h"
+#include "player/UnitAnimator.h"
+#include "world/CamShake.h"
+#include "world/CamSlowMotionDelay.h"
+
+namespace KEZO {
+
+namespace kp = kezo::platform;
+
+namespace {
+
+bool Contains(const std::vector<UNITSTATE>& states, UNITSTATE s) {
+    return std::find(states.begin(), states.end(), s) != states.end();
+}
+
+float DirectionSign(DIRECTION d) {
+    return static_cast<int32_t>(d) < 0 ? -1.0f : 1.0f;
+}
+
+kp::GameObject* MainCamera() {
+    return kp::FindWithTag("MainCamera");
+}
+
+// The fighter's state as an enemy sees it: the UnitState its PlayerCombat holds, or the target's
+// own UnitState. A target without one counts as fighting (a normal hit).
+UNITSTATE TargetState(const kp::GameObject* target) {
+    const UnitState* state = nullptr;
+    if (const PlayerCombat* combat = target->GetComponent<PlayerCombat>()) state = combat->playerState.get();
+    if (!state) state = target->GetComponent<UnitState>();
+    return state ? state->currentState : UNITSTATE::ATTACK;
+}
+
+}  // namespace
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+void EnemyActions::OnStart() {
+    // A template may leave the unit's own parts unassigned; they are found where they live.
+    if (!rb) rb = GetComponent<kp::Rigidbody>();
+    if (!capsule) capsule = GetComponent<kp::CapsuleCollider>();
+    if (!animator) animator = GetComponentInChildren<UnitAnimator>();
+    if (!GFX && animator) GFX = animator->gameObject();
+
+    if (pickARandomName) enemyName = GetRandomName();
+    if (!target) target = kp::FindWithTag(TagName::Player);
+    EnemyManager::getActiveEnemies();
+    if (canDefendDuringAttack) defendableStates.push_back(UNITSTATE::ATTACK);
+    HitLayerMask = kp::Layers::GetMask({LayerName::Player});
+    if (canHitEnemies) HitLayerMask.value |= kp::Layers::GetMask({LayerName::Enemy}).value;
+    if (canHitDestroyableObjects)
+        HitLayerMask.value |= kp::Layers::GetMask({LayerName::DestroyableObject}).value;
+}
+
+void EnemyActions::SetRandomValues() {
+    walkSpeed *= kp::Random::Range(0.8f, 1.2f);
+    walkBackwardSpeed *= kp::Random::Range(0.8f, 1.2f);
+    attackInterval *= kp::Random::Range(0.7f, 1.5f);
+    KnockdownTimeout *= kp::Random::Range(0.7f, 1.5f);
+    KnockdownUpForce *= kp::Random::Range(0.8f, 1.2f);
+    KnockbackForce *= kp::Random::Range(0.7f, 1.5f);
+}
+
+// ---- Per frame and per physics step -----------------------------------------------------------
+
+void EnemyActions::OnLateUpdate() {
+    if (!animator || !animator->animator || !animator->animator->applyRootMotion) return;
+    kp::Transform* model = animator->transform();
+    const kp::Vec3 p = model->localPosition();
+    if (glm::dot(p, p) < 1e-10f) return;
+    model->SetLocalPosition({0, 0, 0});
+    transform()->SetPosition(transform()->position() + p * DirectionSign(currentDirection));
+}
+
+void EnemyActions::OnFixedUpdate() {
+    if (!updateVelocity) return;
+    if (rb) rb->SetVelocity(fixedVelocity);
+    updateVelocity = false;
+}
+
+// ---- Actions ----------------------------------------------------------------------------------
+
+void EnemyActions::Move(const kp::Vec3& vector, float speed) {
+    if (Contains(NoMovementStates, enemyState)) {
+        fixedVelocity = {0, 0, 0};
+    } else {
+        const float vy = rb ? rb->velocity().y : 0.0f;
+        fixedVelocity = {vector.x * speed, vy + kp::Physics::gravity().y * kp::Time::fixedDeltaTime(),
+                         vector.z * speed};
+    }
+    updateVelocity = true;
+}
+
+void EnemyActions::SetVelocity(const kp::Vec3& velocity) {
+    fixedVelocity = velocity;
+    updateVelocity = true;
+}
+
+void EnemyActions::LookAtTarget(const kp::Transform* t) {
+    if (!t) return;
+    currentDirection = t->position().x < transform()->position().x ? DIRECTION::Right : DIRECTION::Left;
+    if (animator) animator->currentDirection = currentDirection;
+    const kp::Vec3 wanted(0, 0, DirectionSign(currentDirection));
+    const float step = rotationSpeed * kp::Time::deltaTime();
+    kp::Vec3 forward = transform()->forward();
+    kp::Vec3 turned;
+    if (glm::dot(glm::normalize(forward), wanted) < -0.9999f) {
+        // Facing exactly away: turn about the vertical, so the unit never tips over on the way.
+        turned = kp::AngleAxis(step * kp::kRad2Deg, {0, 1, 0}) * forward;
+    } else {
+        turned = kp::RotateTowards(forward, wanted, step, 0);
+    }
+    transform()->SetRotation(kp::LookRotation(turned, {0, 1, 0}));
+}
+
+void EnemyActions::TurnToDir(DIRECTION dir) {
+    transform()->SetRotation(kp::LookRotation({0, 0, DirectionSign(dir)}, {0, 1, 0}));
+}
+
+void EnemyActions::Ready() {
+    enemyState = UNITSTATE::IDLE;
+    if (animator) {
+        animator->SetAnimatorTrigger("Idle");
+        animator->SetAnimatorFloat("MovementSpeed", 0);
+    }
+    Move({0, 0, 0}, 0);
+}
+
+void EnemyActions::ATTACK() {
+    if (!AttackPlayerAirborne && target) {
+        const PlayerMovement* movement = target->GetComponent<PlayerMovement>();
+        if (movement && movement->jumpInProgress) return;
+    }
+    if (AttackList.empty()) {
+        kp::Log::Error("Enemy '" + gameObject()->name() + "' has no attack in its AttackList");
+        return;
+    }
+    enemyState = UNITSTATE::ATTACK;
+    Move({0, 0, 0}, 0);
+    LookAtTarget(target ? target->transform() : nullptr);
+    TurnToDir(currentDirection);
+    const int count = static_cast<int>(AttackList.size());
+    if (PickRandomAttack) AttackCounter = kp::Random::Range(0, count);
+    AttackCounter = std::clamp(AttackCounter, 0, count - 1);
+    DamageObject& a = AttackList[static_cast<size_t>(AttackCounter)];
+    if (animator) animator->SetAnimatorTrigger(a.animTrigger);
+    if (!PickRandomAttack) AttackCounter = (AttackCounter + 1) % count;
+    lastAttackTime = kp::Time::time();
+    a.inflictor = gameObject();
+    lastAttack = a;
+    Invoke("Ready", a.duration);
+}
+
+void EnemyActions::CheckForHit() {
+    kp::Log::Info("Enemy Checkforhit");
+    const std::vector<kp::Collider*> found =
+        QueryHitBox(transform()->position(), currentDirection, lastAttack, hitZRange, HitLayerMask);
+    const IDamagable* self = this;
+    for (kp::Collider* c : found) {
+        IDamagable* receiver = FindDamagable(c->gameObject());
+        if (receiver && receiver != self) receiver->Hit(lastAttack);
+    }
+}
+
+void EnemyActions::WalkTo(float proximityRange, float movementMargin) {
+    if (!target) return;
+    LookAtTarget(target->transform());
+    enemyState = UNITSTATE::WALK;
+    const float z0 =
+        enemyTactic == ENEMYTACTIC::ENGAGE ? std::clamp(ZSpread, 0.0f, attackRangeDistance) : ZSpread;
+    const kp::Vec3 own = transform()->position();
+    const kp::Vec3 aim = target->transform()->position();
+    const float dx = aim.x - own.x;
+    const float dz = aim.z - (own.z + z0);
+    const float bodySpeed = rb ? glm::dot(rb->velocity(), rb->velocity()) : 0.0f;
+
+    if (distance >= proximityRange) {
+        moveDirection = {dx, 0, dz};
+        if (IsGrounded() && !WallSpotted() && !PitfallSpotted()) {
+            Move(kp::NormalizedOrZero(moveDirection), walkSpeed);
+            if (animator) animator->SetAnimatorFloat("MovementSpeed", bodySpeed);
+            return;
+        }
+    } else if (distance <= proximityRange - movementMargin) {
+        moveDirection = {-dx, 0, 0};
+        if (IsGrounded() && !WallSpotted() && !PitfallSpotted()) {
+            Move(kp::NormalizedOrZero(moveDirection), walkBackwardSpeed);
+            if (animator) animator->SetAnimatorFloat("MovementSpeed", -bodySpeed);
+            return;
+        }
+    }
+    Move({0, 0, 0}, 0);
+    if (animator) animator->SetAnimatorFloat("MovementSpeed", 0);
+}
+
+// ---- Probes -----------------------------------------------------------------------------------
+
+float EnemyActions::CapsuleRadius() const {
+    if (!capsule) return 0;
+    const kp::Vec3 s = capsule->transform()->lossyScale();
+    return capsule->radius * std::max(std::abs(s.x), std::abs(s.z));
+}
+
+bool EnemyActions::IsGrounded() {
+    if (!capsule) {
+        isGrounded = false;
+        return false;
+    }
+    const kp::Bounds b = capsule->bounds();
+    const kp::Vec3 c = b.center;
+    isGrounded = kp::Physics::CheckCapsule(c, c - kp::Vec3(0, b.extents.y - 0.1f, 0), CapsuleRadius(),
+                                           CollisionLayer) ||
+                 IsGround_Dead();
+    return isGrounded;
+}
+
+bool EnemyActions::IsGround_Dead() {
+    if (!capsule || !GameManager::instance) return false;
+    const kp::Bounds b = capsule->bounds();
+    return kp::Physics::CheckCapsule(b.center, b.center - kp::Vec3(0, b.extents.y, 0), CapsuleRadius(),
+                                     GameManager::instance->DeadGround_Layer);
+}
+
+bool EnemyActions::WallSpotted() {
+    wallspotted = false;
+    if (capsule) {
+        const kp::Vec3 at = transform()->position() + capsule->center +
+                            kp::NormalizedOrZero(moveDirection) * lookaheadDistance;
+        for (kp::Collider* c : kp::Physics::OverlapSphere(at, CapsuleRadius(), CollisionLayer))
+            if (CollisionLayer.Contains(c->gameObject()->layer())) wallspotted = true;
+    }
+    return wallspotted;
+}
+
+bool EnemyActions::PitfallSpotted() {
+    if (ignoreCliffs) {
+        cliffSpotted = false;
+        return false;
+    }
+    const float ahead = (CapsuleRadius() + lookaheadDistance) * kp::NormalizedOrZero(moveDirection).x;
+    const kp::Vec3 origin = transform()->position() + kp::Vec3(ahead, 0.3f, 0);
+    cliffSpotted = !kp::Physics::Raycast(origin, {0, -1, 0}, 1.0f, CollisionLayer);
+    return cliffSpotted;
+}
+
+// ---- Being hit --------------------------------------------------------------------------------
+
+void EnemyActions::StopUnitSequences() {
+    StopAllSequences();
+    if (animator) animator->StopAllSequences();
+}
+
+void EnemyActions::ShakeCamera(float intensity) {
+    kp::GameObject* camera = MainCamera();
+    if (auto* shake = camera ? camera->GetComponent<CamShake>() : nullptr) shake->Shake(intensity);
+}
+
+void EnemyActions::Hit(DamageObject& d) {
+    if (!target) return;
+    const UNITSTATE playerState = TargetState(target.get());
+
+    if (playerState == UNITSTATE::PK_PICKUP) {
+        if (!Contains(PickableState, enemyState)) return;
+        CancelInvoke();
+        StopUnitSequences();
+        Move({0, 0, 0}, 0);
+        enemyState = UNITSTATE::PK_BePICKUP;
+        if (animator) animator->SetAnimatorTrigger("PickedUp");
+        const PlayerCombat* carrier = target->GetComponent<PlayerCombat>();
+        if (carrier && carrier->weaponBone) {
+            const kp::Vec3 grip = pickupPos ? pickupPos->localPosition() : kp::Vec3(0, 1, 0);
+            transform()->SetParent(carrier->weaponBone.get(), true);
+            transform()->SetLocalPosition(kp::Vec3(0, 0.62f, 0) - grip);
+            transform()->SetLocalEulerAngles({0, 0, 0});
+        } else {
+            kp::Log::Warning("Enemy '" + gameObject()->name() +
+                             "' is lifted by a fighter without a weaponBone");
+        }
+        if (capsule) capsule->SetEnabled(false);
+        if (rb) rb->isKinematic = true;
+        if (auto* health = GetComponent<HealthSystem>()) health->invulnerable = true;
+        if (kp::Transform* shadow = transform()->Find("BlobShadow")) shadow->gameObject()->SetActive(false);
+        return;
+    }
+
+    if (playerState == UNITSTATE::IDLE) {
+        if (enemyState != UNITSTATE::PK_BePICKUP) return;
+        kp::Log::Info("he throwed me!");
+        GlobalAudioPlayer::PlaySFX(ToString(SFX_Ahh));
+        return;
+    }
+
+    // 1. Only the hittable states take a hit, and a lying unit only a ground attack.
+    if (!Contains(HitableStates, enemyState)) return;
+    if (enemyState == UNITSTATE::KNOCKDOWNGROUNDED && !d.isGroundAttack) return;
+
+    // 2. Whatever the unit was doing ends here.
+    CancelInvoke();
+    StopUnitSequences();
+    Move({0, 0, 0}, 0);
+    lastAttackTime = kp::Time::time();
+
+    // 3. Block.
+    if (!d.DefenceOverride && Contains(defendableStates, enemyState) &&
+        defendChance > static_cast<float>(kp::Random::Range(0, 100))) {
+        Defend();
+        return;
+    }
+
+    // 4. Sound, flash, shake, slow motion.
+    const kp::Vec3 own = transform()->position();
+    GlobalAudioPlayer::PlaySFXAtPosition(d.hitSFX, own);
+    const float attackerY = d.inflictor ? d.inflictor->transform()->position().y : own.y;
+    ShowHitEffectAtPosition({own.x, attackerY + d.collHeight, own.z});
+    ShakeCamera(0.1f);
+    kp::GameObject* camera = MainCamera();
+    if (d.slowMotionEffect)
+        if (auto* slow = camera ? camera->GetComponent<CamSlowMotionDelay>() : nullptr)
+            slow->StartSlowMotionDelay(0.2f);
+
+    // 5. Damage; at 0 the health system's "Death" message has taken over.
+    if (auto* health = GetComponent<HealthSystem>()) {
+        health->SubstractHealth(d.damage);
+        if (health->CurrentHp == 0) return;
+    }
+
+    // 6. A lying unit is struck on the ground.
+    if (enemyState == UNITSTATE::KNOCKDOWNGROUNDED) {
+        StopAllSequences();
+        enemyState = UNITSTATE::GROUNDHIT;
+        StartSequence(GroundHit());
+        return;
+    }
+
+    // 7. Face the attacker.
+    const float attackerX = d.inflictor ? d.inflictor->transform()->position().x : own.x;
+    TurnToDir(attackerX > own.x ? DIRECTION::Left : DIRECTION::Right);
+
+    // 8. Knock-down by count or by the attack itself.
+    _knockdownCount += 1;
+    if (_knockdownCount >= knockdownHitCount) {
+        _knockdownCount = 0;
+        StartSequence(KnockDownSequence(d.inflictor));
+        return;
+    }
+    if (d.knockDown) {
+        StartSequence(KnockDownSequence(d.inflictor));
+        return;
+    }
+
+    // 9. Plain hit.
+    if (animator) animator->SetAnimatorTrigger("Hit" + std::to_string(kp::Random::Range(1, 3)));
+    enemyState = UNITSTATE::HIT;
+    LookAtTarget(d.inflictor ? d.inflictor->transform() : nullptr);
+    if (animator) animator->AddForce(-KnockbackForce);
+    if (enemyTactic != ENEMYTACTIC::ENGAGE) EnemyManager::setAgressive(gameObject());
+    Invoke("Ready", hitRecoveryTime);
+}
+
+void EnemyActions::Defend() {
+    enemyState = UNITSTATE::DEFEND;
+    if (animator) {
+        animator->ShowDefendEffect();
+        animator->SetAnimatorTrigger("Defend");
+    }
+    GlobalAudioPlayer::PlaySFX(ToString(SFX_Clip::DefendHit));
+    if (animator) animator->currentDirection = currentDirection;
+}
+
+// ---- Odds and ends ----------------------------------------------------------------------------
+
+void EnemyActions::ShowHitEffectAtPosition(const kp::Vec3& position) {
+    kp::GameObject* effect = kp::Resources::LoadTemplate("HitEffect");
+    if (effect) kp::Instantiate(effect, position, kp::IdentityQuat());
+}
+
+std::string EnemyActions::GetRandomName() {
+    if (!enemyNamesList) {
+        kp::Log::Info(
+            "no list of names was found, please create 'EnemyNames.txt' that contains a list of enemy names "
+            "and "
+            "put it in the 'Resources' folder.");
+        return "";
+    }
+    // Split at line feeds and carriage returns (the platform's line separator is the line feed).
+    std::vector<std::string> lines(1);
+    for (char ch : enemyNamesList->text) {
+        if (ch == '\n' || ch == '\r')
+            lines.emplace_back();
+        else
+            lines.back() += ch;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string& line =
+            lines[static_cast<size_t>(kp::Random::Range(0, static_cast<int>(lines.size())))];
+        if (!line.empty()) return line;
+    }
+    return "";
+}
+
+void EnemyActions::DestroyUnit() {
+    if (OnUnitDestroy.HasSubscribers()) OnUnitDestroy.Raise(gameObject());
+}
+
+}  // namespace KEZO
