@@ -77,7 +77,8 @@ void Revive_Manager::_Check_PlayerPos() {
         if (PlayerObj) {
             PlayerName = PlayerObj->name();
             if (PlayerName.find("Clone") != std::string::npos)
-                for (size_t at = PlayerName.find("(Clone)"); at != std::string::npos; at = PlayerName.find("(Clone)"))
+                for (size_t at = PlayerName.find("(Clone)"); at != std::string::npos;
+                     at = PlayerName.find("(Clone)"))
                     PlayerName.erase(at, 7);
         }
     }

@@ -1,11 +1,17 @@
 #pragma once
 // The level's revive offer: after the fighter's death a panel with a ten-second countdown offers
-// one revive per level for a rewarded advertisement; declining, letting the countdown run out or
-// having no revive left restarts the level after an interstitial.
+// one revive per level for a rewarded advertisement. A watched advertisement brings a fresh
+// fighter back at the last grounded place the 2-second tracker saw, and the enemies ignore it for
+// a 3-second grace period; declining, letting the countdown run out or having no revive left
+// restarts the level after an interstitial.
+//
+// It may sit on the run-wide screen canvas: every scene load then starts a new level for it
+// (one revive again, the old fighter forgotten, the overlay hidden).
 #include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Scene.h"
 #include "platform/ui/Text.h"
 
 namespace KEZO {
@@ -15,6 +21,11 @@ class Revive_Manager : public kezo::platform::Component {
   public:
     // The level's revive controller; set at creation.
     static inline kezo::platform::Ref<Revive_Manager> instance;
+
+    // Seconds between two looks at where the fighter stands.
+    static constexpr float kTrackSeconds = 2.0f;
+    // Seconds after a revive during which enemies cannot find the fighter.
+    static constexpr float kGraceSeconds = 3.0f;
 
     std::string PlayerName;  // fighter template name: the player object's name without "(Clone)"
     kezo::platform::Ref<kezo::platform::GameObject> PlayerObj;
@@ -30,14 +41,26 @@ class Revive_Manager : public kezo::platform::Component {
     // The fighter died with a rewarded advertisement ready: shows the offer and starts its
     // countdown, or restarts at once when no revive is left.
     void GameOver();
+    // The revive button: a rewarded advertisement; watched to the end, the fighter comes back.
+    void btnRevive();
     // Declines the offer: overlay hidden, an interstitial, then the level's game-over screen.
     void btnNo_Revive();
+    // The rewarded advertisement was watched: starts bringing the fighter back.
+    void ProgressRevive_After_ViewAds();
+    // Finds the fighter (when none is known) and, while it stands on the ground, remembers the
+    // place one unit above it. Nothing while the level is lost.
+    void _Check_PlayerPos();
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
 
   private:
     kezo::platform::Sequence Countdown();
+    kezo::platform::Sequence TrackPlayer();
+    kezo::platform::Sequence ReViveCharacter();
+    void OnSceneLoaded(const kezo::platform::SceneInfo& scene);
     kezo::platform::SequenceId countdown_;
 };
 

@@ -2,13 +2,17 @@
 // The game's screen canvas: named screens of which normally one shows at a time, the full-screen
 // fader that dims the picture between screens, the level-completion panel and the two buttons of
 // the pick-up-and-throw variant. One canvas serves the whole run; a second one removes itself.
+// When it first becomes active it also builds the character roster of the active job, which
+// writes the catalogue's fighter stats into the fighter templates.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/LevelData.h"
 #include "platform/core/Component.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "ui/CharButtonData.h"
 #include "ui/UIFader.h"
 
 namespace KEZO {
@@ -39,6 +43,9 @@ class UIManager : public kezo::platform::Component {
     std::vector<UI_Screen> UIMenus;                                  // in authoring order
     kezo::platform::Ref<kezo::platform::GameObject> Panel_Complete;  // carries the jingle's audio source
     kezo::platform::Ref<kezo::platform::Text> txtLevel_PanelComplete;
+    kezo::platform::Ref<kezo::platform::GameObject> charBtnPrefab;     // roster button template
+    kezo::platform::Ref<kezo::platform::RectTransform> CharBtn_Panel;  // the roster, a vertical grid
+    std::vector<CharButtonData> charBTN_Data;                          // one per roster button
     std::shared_ptr<LevelData> myLevelData;
     kezo::platform::Ref<kezo::platform::GameObject> btnPickUp;
     kezo::platform::Ref<kezo::platform::GameObject> btnThrow;
@@ -62,11 +69,29 @@ class UIManager : public kezo::platform::Component {
     void btnPickUp_Show(int _status);
     // Stops the audio source of the scene object named "Music", if there is one.
     void TurnOffMusic();
+    // Forwards to the character menu's event steps (MenuSelect_Manager.StartEvent).
+    void MenuSelect_StartEvent(int _index);
+
+    // Roster container height for the job's fighters: (grid spacing + 100) x n + top padding + 100.
+    void ResizeCharButtonPanel();
+    // Rebuilds the roster buttons and records from the active job and writes each fighter's
+    // catalogue stats into its template.
+    void CharBTN_Create();
+    // The display name of a fighter: NameOnGame, or else the template name without any "_P"
+    // and without its first three characters.
+    static std::string RosterName(const CharacterData& fighter);
+    // Writes a fighter's catalogue stats into its template (health, walk, depth and jump, the
+    // damage of the punch and kick combos and the jump kick).
+    static void WriteStats(const CharacterData& fighter, kezo::platform::GameObject* fighterTemplate);
+
+    // The completion panel's "next" button: hides the panel and leaves the won level.
+    void btnNextLevel();
 
     void Awake() override;
     void Start() override;
 
   private:
+    const Reskin_job* ActiveJob() const;
     kezo::platform::Sequence PlayCompleteJingle();
     void SetButtonColor(const kezo::platform::Ref<kezo::platform::GameObject>& button, int colorIndex);
 };

@@ -4,6 +4,7 @@
 #include "data/GLOBAL_VALUE.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "ui/Ix_Diamond.h"
 #include "world/WorldObjects.h"
 
 namespace KEZO {
@@ -35,6 +36,7 @@ void DiamondPickup::LateUpdate() {
 void DiamondPickup::AddDiamond() {
     if (gameObject()->destroyRequested()) return;  // already collected this frame
     GLOBAL_VALUE::Diamond(GLOBAL_VALUE::Diamond() + DiamondGain);
+    if (Ix_Diamond::instance) Ix_Diamond::instance->Update_Diamond();
     const kp::Vec3 position = transform()->position();
     SpawnAt(pickupEffect.get(), position);
     if (!pickupSFX.empty()) GlobalAudioPlayer::PlaySFXAtPosition(pickupSFX, position);

@@ -1,0 +1,26 @@
+#pragma once
+// The level-selection screen: one button per level of the active job, open up to the stored
+// level reached, locked beyond it. Built each time the screen object first becomes active.
+#include "platform/core/Component.h"
+
+namespace KEZO {
+
+class UILevelSelection : public kezo::platform::Component {
+    KEZO_COMPONENT(UILevelSelection)
+  public:
+    // The selection screen created last.
+    static inline kezo::platform::Ref<UILevelSelection> instance;
+
+    kezo::platform::Ref<kezo::platform::Transform> btnLevel_parent;  // holds the buttons
+    kezo::platform::Ref<kezo::platform::GameObject> btnLevel_prefabs;
+    int levelTotal = 0;  // NumberLevel of the active job
+    int levelReach = 0;  // the stored level reached, read with levelTotal
+
+    // Replaces the buttons under btnLevel_parent with one per level of the active job.
+    void BuildButtons();
+
+    void Awake() override;
+    void Start() override;
+};
+
+}  // namespace KEZO

@@ -1,0 +1,21 @@
+#pragma once
+// Makes sure the roster screen is open half a second after the menu starts.
+#include <memory>
+
+#include "data/LevelData.h"
+#include "platform/core/Component.h"
+
+namespace KEZO {
+
+class CharacterSelection_fix : public kezo::platform::Component {
+    KEZO_COMPONENT(CharacterSelection_fix)
+  public:
+    std::shared_ptr<LevelData> myLevelData;  // loaded at start; not otherwise used
+
+    void Start() override;
+
+  private:
+    kezo::platform::Sequence CheckScreen();
+};
+
+}  // namespace KEZO
