@@ -179,6 +179,12 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
     // Lets go of a carried enemy: detached, physical again, pushed along the model's facing and
     // up with `_forcePush`. Nothing without a carried enemy.
     void Release_Enemy_Throw(float _forcePush);
+    // The lift clip's moment (defined in PlayerCombat_PickUp.cpp): the first pickable enemy in
+    // the lift box is lifted into the hand, or the lift fails back to IDLE.
+    void Check4PickUp();
+    // The throw clip's moment (defined in PlayerCombat_PickUp.cpp): the carried enemy cries, is
+    // marked as thrown and let go with force 20. Nothing without a carried enemy.
+    void Check4Throw();
 
     void Awake() override;
     void OnEnable() override;
