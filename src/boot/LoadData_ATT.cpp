@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "ads/Advertisements.h"
 #include "ads/ConsentManager.h"
@@ -384,7 +385,11 @@ Sequence LoadData_ATT::Get_Data() {
     auto download = std::make_shared<HttpDownload>();
     int timeout = std::max(3, static_cast<int>(limit_loading) - 2);
     download->Start(RemoteDataUrl(url_Data), timeout);
-    co_await Until([download] { return download->IsDone(); });
+    // A named predicate with a plain pointer: GCC 12 mishandles owning captures in a temporary
+    // awaited directly (the capture is released twice). The frame keeps the download alive.
+    HttpDownload* pending = download.get();
+    std::function<bool()> finished = [pending] { return pending->IsDone(); };
+    co_await Until(finished);
     const HttpResult& result = download->Result();
     Ix_DATA parsed;
     if (result.ok && TryParseData(result.body, parsed)) {
