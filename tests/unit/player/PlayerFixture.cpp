@@ -1,0 +1,9 @@
+#include "unit/player/PlayerFixture.h"
+
+namespace kezo::player_test {
+
+KEZO_REGISTER(PlayerTestEnemy) {}
+KEZO_REGISTER(PlayerTestStick) {}
+KEZO_REGISTER(PlayerTestEnemyBody) {}
+
+}  // namespace kezo::player_test
