@@ -245,7 +245,7 @@ void IxAds::InitOrlaAds() {
         return;
     }
     if (FallbackAdNetwork::IsInitialized()) {
-        OnInitializationComplete();
+        HandleOrlaInitialized();
         return;
     }
     FallbackAdNetwork::Initialize(orlaGameId, orlaTestMode, this);
@@ -643,20 +643,21 @@ void IxAds::LoadOrlaRewarded() {
 }
 
 void IxAds::OnInitializationComplete() {
-    // Called by the SDK on its thread, or directly when it was already initialised.
-    OnMain([](IxAds& s) {
-        if (s._orlaInitialized) return;
-        Log::Info("[Ads] Orla Ads initialized.");
-        s._orlaInitialized = true;
-        if (s._orlaInterPending) {
-            s._orlaInterPending = false;
-            s.LoadOrlaInterstitial();
-        }
-        if (s._orlaRewardedPending) {
-            s._orlaRewardedPending = false;
-            s.LoadOrlaRewarded();
-        }
-    });
+    OnMain([](IxAds& s) { s.HandleOrlaInitialized(); });
+}
+
+void IxAds::HandleOrlaInitialized() {
+    if (_orlaInitialized) return;
+    Log::Info("[Ads] Orla Ads initialized.");
+    _orlaInitialized = true;
+    if (_orlaInterPending) {
+        _orlaInterPending = false;
+        LoadOrlaInterstitial();
+    }
+    if (_orlaRewardedPending) {
+        _orlaRewardedPending = false;
+        LoadOrlaRewarded();
+    }
 }
 
 void IxAds::OnInitializationFailed(FallbackInitError error, const std::string& message) {

@@ -123,6 +123,8 @@ class IxAds : public kezo::platform::Component,
     static void PostTo(kezo::platform::Ref<IxAds> self, std::function<void(IxAds&)> action);
     void LoadAdIds();
     void InitOrlaAds();
+    // The fallback SDK is ready (on the main thread; at once when it already was).
+    void HandleOrlaInitialized();
     void InitializeAds();
     void LoadOrlaInterstitial();
     void LoadOrlaRewarded();

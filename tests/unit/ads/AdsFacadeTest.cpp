@@ -205,3 +205,39 @@ TEST_F(AdsFacadeTest, AdsNativeOverlayShowsWhenLoadedAndHideLoadsTheNext) {
 
 }  // namespace
 }  // namespace kezo::testing
+
+namespace kezo::testing {
+namespace {
+
+using namespace platform;
+
+TEST_F(AdsFacadeTest, AdsCountdownCountsDownThenAsksForAPacedInterstitial) {
+    IxAds* ads = StartService();
+    PelkMobileAds::Constants::Time2ShowAds = 0;
+    GameObject* label = GameObject::Create("Countdown");
+    Text* text = label->AddComponent<Text>();
+    GameObject* owner = GameObject::Create("AdCountdown");
+    owner->SetActive(false);
+    auto* countdown = owner->AddComponent<AdCountdown>();
+    countdown->countdownText = text;
+    countdown->countdownSeconds = 2;
+    countdown->TimeWait_From = countdown->TimeWait_To = 1;
+    owner->SetActive(true);
+    Frames(2);
+    EXPECT_FALSE(label->activeSelf()) << "hidden between countdowns";
+    Run(1.0f);
+    EXPECT_TRUE(label->activeSelf());
+    EXPECT_EQ(text->text, "Ad will show in 2 seconds");
+    Run(1.0f);
+    EXPECT_EQ(text->text, "Ad will show in 1 seconds");
+    Run(1.0f);
+    EXPECT_EQ(text->text, "Ad is starting!");
+    EXPECT_FALSE(host->fullScreenShowing());
+    Run(1.0f);
+    EXPECT_EQ(host->fullScreenLabel(), "interstitial");
+    EXPECT_FALSE(label->activeSelf());
+    EXPECT_TRUE(ads->isShowingFullScreen());
+}
+
+}  // namespace
+}  // namespace kezo::testing
