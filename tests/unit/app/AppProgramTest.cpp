@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/core/Json.h"
 
 extern char** environ;
 
@@ -106,9 +107,17 @@ TEST(AppProgram, UnwiredGameOptionsWarn) {
         << r.err;
 }
 
+// The game's own checks need the ad settings of the shipped assets in any folder they validate.
+void WriteShippedAdSettings(const TempDir& assets) {
+    std::string text;
+    kezo::platform::ReadTextFile(std::string(KEZO_SOURCE_DIR) + "/assets/data/AdSettingsData.json", text);
+    assets.Write("data/AdSettingsData.json", text);
+}
+
 TEST(AppProgram, ValidateListsBrokenAssets) {
     TempDir dir;
     TempDir assets;
+    WriteShippedAdSettings(assets);
     assets.Write("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Gone.json"]})");
     assets.Write("scenes/Good.json", R"({"objects": [{"name": "Box"}]})");
     assets.Write("scenes/Broken.json",
@@ -123,6 +132,7 @@ TEST(AppProgram, ValidateListsBrokenAssets) {
     EXPECT_NE(r.out.find("NoSuchThing"), std::string::npos) << r.out;
 
     TempDir clean;
+    WriteShippedAdSettings(clean);
     clean.Write("build.json", R"({"scenes": ["scenes/Good.json"]})");
     clean.Write("scenes/Good.json", R"({"objects": []})");
     Result ok = RunKezo(dir, {"validate", "--assets", clean.str()});
