@@ -8,7 +8,7 @@ namespace PelkMobileAds {
 
 using kezo::platform::RecordBuilder;
 
-#define KEZO_F(Type, name) r.Field(#name, &Type::name);
+#define KEZO_F(Type, name) r.Field(#name, &Type::name)
 
 std::string PlatformName(SupportedPlatforms platform) {
     switch (platform) {
@@ -23,72 +23,124 @@ std::string PlatformName(SupportedPlatforms platform) {
 }
 
 void AdvertiserId::Reflect(RecordBuilder<AdvertiserId>& r) {
-    KEZO_F(AdvertiserId, id)
-    KEZO_F(AdvertiserId, displayName)
-    KEZO_F(AdvertiserId, notRequired)
+    KEZO_F(AdvertiserId, id);
+    KEZO_F(AdvertiserId, displayName);
+    KEZO_F(AdvertiserId, notRequired);
 }
 
 void PlatformSettings::Reflect(RecordBuilder<PlatformSettings>& r) {
     using T = PlatformSettings;
-    KEZO_F(T, platform)
-    KEZO_F(T, enabled)
-    KEZO_F(T, gameName) KEZO_F(T, appId) KEZO_F(T, idBanner) KEZO_F(T, idInterstitial) KEZO_F(T, idRewarded)
-        KEZO_F(T, idOpenAd) KEZO_F(T, idNativeAd) KEZO_F(T, idIntReward) KEZO_F(T, hasBanner)
-            KEZO_F(T, hasInterstitial) KEZO_F(T, hasRewarded) KEZO_F(T, directedForChildren)
+    KEZO_F(T, platform);
+    KEZO_F(T, enabled);
+    KEZO_F(T, gameName);
+    KEZO_F(T, appId);
+    KEZO_F(T, idBanner);
+    KEZO_F(T, idInterstitial);
+    KEZO_F(T, idRewarded);
+    KEZO_F(T, idOpenAd);
+    KEZO_F(T, idNativeAd);
+    KEZO_F(T, idIntReward);
+    KEZO_F(T, hasBanner);
+    KEZO_F(T, hasInterstitial);
+    KEZO_F(T, hasRewarded);
+    KEZO_F(T, directedForChildren);
 }
 
 void AdvertiserSettings::Reflect(RecordBuilder<AdvertiserSettings>& r) {
     using T = AdvertiserSettings;
-    KEZO_F(T, advertiser)
-    KEZO_F(T, useSDK) KEZO_F(T, preprocessorDirective) KEZO_F(T, sdkLink) KEZO_F(T, platformSettings)
+    KEZO_F(T, advertiser);
+    KEZO_F(T, useSDK);
+    KEZO_F(T, preprocessorDirective);
+    KEZO_F(T, sdkLink);
+    KEZO_F(T, platformSettings);
 }
 
 void AdTypeSettings::Reflect(RecordBuilder<AdTypeSettings>& r) {
     using T = AdTypeSettings;
-    KEZO_F(T, adType)
-    KEZO_F(T, orderAndroid)
-    KEZO_F(T, orderiOS) KEZO_F(T, orderWindows) KEZO_F(T, weightAndroid) KEZO_F(T, weightiOS)
-        KEZO_F(T, weightWindows) KEZO_F(T, percentAndroid) KEZO_F(T, percentiOS) KEZO_F(T, percentWindows)
+    KEZO_F(T, adType);
+    KEZO_F(T, orderAndroid);
+    KEZO_F(T, orderiOS);
+    KEZO_F(T, orderWindows);
+    KEZO_F(T, weightAndroid);
+    KEZO_F(T, weightiOS);
+    KEZO_F(T, weightWindows);
+    KEZO_F(T, percentAndroid);
+    KEZO_F(T, percentiOS);
+    KEZO_F(T, percentWindows);
 }
 
 void MediationSettings::Reflect(RecordBuilder<MediationSettings>& r) {
     using T = MediationSettings;
-    KEZO_F(T, advertiser)
-    KEZO_F(T, advertiserName)
-    KEZO_F(T, bannerSettings) KEZO_F(T, interstitialSettings) KEZO_F(T, rewardedSettings)
+    KEZO_F(T, advertiser);
+    KEZO_F(T, advertiserName);
+    KEZO_F(T, bannerSettings);
+    KEZO_F(T, interstitialSettings);
+    KEZO_F(T, rewardedSettings);
 }
 
 void AdSettings::Reflect(RecordBuilder<AdSettings>& r) {
     using T = AdSettings;
-    KEZO_F(T, mediationSettings)
-    KEZO_F(T, advertiserSettings)
-    KEZO_F(T, isReview) KEZO_F(T, testType) KEZO_F(T, banAds) KEZO_F(T, TimeShowAds_Change) KEZO_F(
-        T, timeShowAds) KEZO_F(T, sceneLoad) KEZO_F(T, homeScene) KEZO_F(T, timeShowAds_review)
-        KEZO_F(T, sceneLoad_review) KEZO_F(T, homeScene_review) KEZO_F(T, urlName) KEZO_F(T, url_Data) KEZO_F(
-            T, Version) KEZO_F(T, isShowAdmob1) KEZO_F(T, admob_Android_gameName)
-            KEZO_F(T, admob_Android_gameID) KEZO_F(T, admob_Android_bannerID) KEZO_F(
-                T, admob_Android_interID) KEZO_F(T, admob_Android_rewardID) KEZO_F(T, admob_Android_OpenAd)
-                KEZO_F(T, admob_Android_nativeID) KEZO_F(T, admob_Android_interRewardID) KEZO_F(
-                    T, admob_ios_gameName) KEZO_F(T, admob_ios_gameID) KEZO_F(T, admob_ios_bannerID)
-                    KEZO_F(T, admob_ios_interID) KEZO_F(T, admob_ios_rewardID) KEZO_F(T, admob_ios_OpenAd)
-                        KEZO_F(T, admob_ios_nativeID) KEZO_F(T, admob_ios_interRewardID)
-                            KEZO_F(T, admod_android2_enable) KEZO_F(T, percentCall) KEZO_F(
-                                T, admob_Android_gameName2) KEZO_F(T, admob_Android_gameID2)
-                                KEZO_F(T, admob_Android_bannerID2) KEZO_F(T, admob_Android_interID2) KEZO_F(
-                                    T, admob_Android_rewardID2) KEZO_F(T, admob_Android_OpenAd2)
-                                    KEZO_F(T, admob_Android_nativeID2) KEZO_F(T, admob_Android_interRewardID2)
-                                        KEZO_F(T, admod_ios2_enable) KEZO_F(T, admob_ios_gameName2) KEZO_F(
-                                            T, admob_ios_gameID2) KEZO_F(T, admob_ios_bannerID2)
-                                            KEZO_F(T, admob_ios_interID2) KEZO_F(T, admob_ios_rewardID2)
-                                                KEZO_F(T, admob_ios_OpenAd2) KEZO_F(T, admob_ios_nativeID2)
-                                                    KEZO_F(T, admob_ios_interRewardID2) KEZO_F(T, debugMode)
-                                                        KEZO_F(T, enableVisualScripting) KEZO_F(
-                                                            T, enableFlowGraphs) KEZO_F(T, enableNodeEvents)
-                                                            KEZO_F(T, enableATT) KEZO_F(T, nativePopupText)
-                                                                KEZO_F(T, bannerMediation)
-                                                                    KEZO_F(T, interstitialMediation)
-                                                                        KEZO_F(T, rewardedMediation)
-                                                                            KEZO_F(T, externalFileUrl)
+    KEZO_F(T, mediationSettings);
+    KEZO_F(T, advertiserSettings);
+    KEZO_F(T, isReview);
+    KEZO_F(T, testType);
+    KEZO_F(T, banAds);
+    KEZO_F(T, TimeShowAds_Change);
+    KEZO_F(T, timeShowAds);
+    KEZO_F(T, sceneLoad);
+    KEZO_F(T, homeScene);
+    KEZO_F(T, timeShowAds_review);
+    KEZO_F(T, sceneLoad_review);
+    KEZO_F(T, homeScene_review);
+    KEZO_F(T, urlName);
+    KEZO_F(T, url_Data);
+    KEZO_F(T, Version);
+    KEZO_F(T, isShowAdmob1);
+    KEZO_F(T, admob_Android_gameName);
+    KEZO_F(T, admob_Android_gameID);
+    KEZO_F(T, admob_Android_bannerID);
+    KEZO_F(T, admob_Android_interID);
+    KEZO_F(T, admob_Android_rewardID);
+    KEZO_F(T, admob_Android_OpenAd);
+    KEZO_F(T, admob_Android_nativeID);
+    KEZO_F(T, admob_Android_interRewardID);
+    KEZO_F(T, admob_ios_gameName);
+    KEZO_F(T, admob_ios_gameID);
+    KEZO_F(T, admob_ios_bannerID);
+    KEZO_F(T, admob_ios_interID);
+    KEZO_F(T, admob_ios_rewardID);
+    KEZO_F(T, admob_ios_OpenAd);
+    KEZO_F(T, admob_ios_nativeID);
+    KEZO_F(T, admob_ios_interRewardID);
+    KEZO_F(T, admod_android2_enable);
+    KEZO_F(T, percentCall);
+    KEZO_F(T, admob_Android_gameName2);
+    KEZO_F(T, admob_Android_gameID2);
+    KEZO_F(T, admob_Android_bannerID2);
+    KEZO_F(T, admob_Android_interID2);
+    KEZO_F(T, admob_Android_rewardID2);
+    KEZO_F(T, admob_Android_OpenAd2);
+    KEZO_F(T, admob_Android_nativeID2);
+    KEZO_F(T, admob_Android_interRewardID2);
+    KEZO_F(T, admod_ios2_enable);
+    KEZO_F(T, admob_ios_gameName2);
+    KEZO_F(T, admob_ios_gameID2);
+    KEZO_F(T, admob_ios_bannerID2);
+    KEZO_F(T, admob_ios_interID2);
+    KEZO_F(T, admob_ios_rewardID2);
+    KEZO_F(T, admob_ios_OpenAd2);
+    KEZO_F(T, admob_ios_nativeID2);
+    KEZO_F(T, admob_ios_interRewardID2);
+    KEZO_F(T, debugMode);
+    KEZO_F(T, enableVisualScripting);
+    KEZO_F(T, enableFlowGraphs);
+    KEZO_F(T, enableNodeEvents);
+    KEZO_F(T, enableATT);
+    KEZO_F(T, nativePopupText);
+    KEZO_F(T, bannerMediation);
+    KEZO_F(T, interstitialMediation);
+    KEZO_F(T, rewardedMediation);
+    KEZO_F(T, externalFileUrl);
 }
 
 std::shared_ptr<AdSettings> AdSettings::Load() {
@@ -120,28 +172,50 @@ void Constants::Reset() {
 
 void Ix_DATA::Reflect(RecordBuilder<Ix_DATA>& r) {
     using T = Ix_DATA;
-    KEZO_F(T, isReview_GG)
-    KEZO_F(T, isReview_IOS)
-    KEZO_F(T, banAds) KEZO_F(T, TimeShowAds_Change) KEZO_F(T, admob_Android_gameName) KEZO_F(
-        T, admob_Android_gameID) KEZO_F(T, admob_Android_bannerID) KEZO_F(T, admob_Android_interID)
-        KEZO_F(T, admob_Android_rewardID) KEZO_F(T, admob_Android_openAdID) KEZO_F(T, admob_Android_nativeID)
-            KEZO_F(T, admob_Android_interRewardID) KEZO_F(T, admob_ios_gameName) KEZO_F(T, admob_ios_gameID)
-                KEZO_F(T, admob_ios_bannerID) KEZO_F(T, admob_ios_interID) KEZO_F(T, admob_ios_rewardID)
-                    KEZO_F(T, admob_ios_openAdID) KEZO_F(T, admob_ios_nativeID) KEZO_F(
-                        T, admob_ios_interRewardID) KEZO_F(T, admod_android2_enable) KEZO_F(T, percentCall)
-                        KEZO_F(T, admob_Android_gameName2) KEZO_F(T, admob_Android_gameID2)
-                            KEZO_F(T, admob_Android_bannerID2) KEZO_F(T, admob_Android_interID2)
-                                KEZO_F(T, admob_Android_rewardID2) KEZO_F(T, admob_Android_openAdID2)
-                                    KEZO_F(T, admob_Android_nativeID2) KEZO_F(T, admob_Android_interRewardID2)
-                                        KEZO_F(T, admod_ios2_enable) KEZO_F(T, admob_ios_gameName2) KEZO_F(
-                                            T, admob_ios_gameID2) KEZO_F(T, admob_ios_bannerID2)
-                                            KEZO_F(T, admob_ios_interID2) KEZO_F(T, admob_ios_rewardID2)
-                                                KEZO_F(T, admob_ios_openAdID2) KEZO_F(T, admob_ios_nativeID2)
-                                                    KEZO_F(T, admob_ios_interRewardID2)
-                                                        KEZO_F(T, orla_android_Name)
-                                                            KEZO_F(T, orla_android_ID)
-                                                                KEZO_F(T, orla_ios_Name)
-                                                                    KEZO_F(T, orla_ios_ID) KEZO_F(T, Version)
+    KEZO_F(T, isReview_GG);
+    KEZO_F(T, isReview_IOS);
+    KEZO_F(T, banAds);
+    KEZO_F(T, TimeShowAds_Change);
+    KEZO_F(T, admob_Android_gameName);
+    KEZO_F(T, admob_Android_gameID);
+    KEZO_F(T, admob_Android_bannerID);
+    KEZO_F(T, admob_Android_interID);
+    KEZO_F(T, admob_Android_rewardID);
+    KEZO_F(T, admob_Android_openAdID);
+    KEZO_F(T, admob_Android_nativeID);
+    KEZO_F(T, admob_Android_interRewardID);
+    KEZO_F(T, admob_ios_gameName);
+    KEZO_F(T, admob_ios_gameID);
+    KEZO_F(T, admob_ios_bannerID);
+    KEZO_F(T, admob_ios_interID);
+    KEZO_F(T, admob_ios_rewardID);
+    KEZO_F(T, admob_ios_openAdID);
+    KEZO_F(T, admob_ios_nativeID);
+    KEZO_F(T, admob_ios_interRewardID);
+    KEZO_F(T, admod_android2_enable);
+    KEZO_F(T, percentCall);
+    KEZO_F(T, admob_Android_gameName2);
+    KEZO_F(T, admob_Android_gameID2);
+    KEZO_F(T, admob_Android_bannerID2);
+    KEZO_F(T, admob_Android_interID2);
+    KEZO_F(T, admob_Android_rewardID2);
+    KEZO_F(T, admob_Android_openAdID2);
+    KEZO_F(T, admob_Android_nativeID2);
+    KEZO_F(T, admob_Android_interRewardID2);
+    KEZO_F(T, admod_ios2_enable);
+    KEZO_F(T, admob_ios_gameName2);
+    KEZO_F(T, admob_ios_gameID2);
+    KEZO_F(T, admob_ios_bannerID2);
+    KEZO_F(T, admob_ios_interID2);
+    KEZO_F(T, admob_ios_rewardID2);
+    KEZO_F(T, admob_ios_openAdID2);
+    KEZO_F(T, admob_ios_nativeID2);
+    KEZO_F(T, admob_ios_interRewardID2);
+    KEZO_F(T, orla_android_Name);
+    KEZO_F(T, orla_android_ID);
+    KEZO_F(T, orla_ios_Name);
+    KEZO_F(T, orla_ios_ID);
+    KEZO_F(T, Version);
 }
 
 #undef KEZO_F
