@@ -20,6 +20,7 @@ struct Registry {
     std::set<std::string, std::less<>> wiredOptions;
     std::map<std::string, UntilEntry, std::less<>> conditions;
     std::vector<Validator> validators;
+    std::string firstScene;
 };
 
 // Built on first use, so static initialisers in any file may register.
@@ -47,6 +48,13 @@ void RegisterGameStartup(GameStartup startup) {
 }
 const std::vector<GameStartup>& GameStartups() {
     return Reg().startups;
+}
+
+void SetFirstScene(std::string name) {
+    Reg().firstScene = std::move(name);
+}
+const std::string& FirstScene() {
+    return Reg().firstScene;
 }
 
 void DeclareWiredOption(std::string_view option) {
@@ -94,7 +102,13 @@ void Trace::Event(std::string_view name, std::initializer_list<Field> fields) {
     line["frame"] = platform::Time::frameCount();
     // Microseconds are plenty and keep the lines readable (0.05 rather than 0.05000000260770321).
     line["time"] = std::round(platform::Time::timeAsDouble() * 1e6) / 1e6;
-    line["event"] = std::string(name);
+    constexpr std::string_view kAdPrefix = "ad-";
+    if (name.starts_with(kAdPrefix)) {
+        line["event"] = "ad";
+        line["action"] = std::string(name.substr(kAdPrefix.size()));
+    } else {
+        line["event"] = std::string(name);
+    }
     for (const Field& f : fields) {
         std::visit([&](const auto& v) { line[f.name] = v; }, f.value);
     }

@@ -45,6 +45,11 @@ void RegisterGameStartup(GameStartup startup);
 // The registered start-up steps in order.
 const std::vector<GameStartup>& GameStartups();
 
+// Names the scene a run starts in when --scene is not given (a start-up step may call it, as
+// --level does); empty keeps the first scene of the build list.
+void SetFirstScene(std::string name);
+const std::string& FirstScene();
+
 // Marks a game option ("--bot", "--level", "--fighter", "--job", "--demo") as handled, so that
 // --help stops calling it "(not yet wired)" and runs using it no longer warn.
 void DeclareWiredOption(std::string_view option);
@@ -79,6 +84,9 @@ const std::vector<Validator>& Validators();
 
 // One JSON object a line: {"frame": F, "time": T, "event": NAME, ...fields}, frame as
 // Time::frameCount() and time as scaled game seconds (to the microsecond) when the event happened.
+// The ad layer's steps ("ad-request", "ad-show", "ad-closed") are written as one event,
+// {"event": "ad", "action": "request" | "show" | "closed", ...fields}, so readers follow every ad
+// through one name.
 class Trace {
   public:
     using Value = std::variant<bool, int64_t, double, std::string>;

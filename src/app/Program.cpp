@@ -204,7 +204,7 @@ int RunGame(const Options& o) {
     for (const GameStartup& startup : GameStartups())
         startup(engine, o);
 
-    std::string first = o.scene;
+    std::string first = o.scene.empty() ? FirstScene() : o.scene;
     if (first.empty()) {
         if (SceneManager::sceneCountInBuildSettings() == 0)
             return UsageError("no scene to start: the build list " + engine.assetsDir() +
@@ -265,8 +265,10 @@ int RunGame(const Options& o) {
     }
     if (until && !untilHeld) {
         Log::Error("--until " + o.until + " did not hold before the run ended");
+        Trace::Event("end", {{"reason", engine.quitRequested() ? "quit" : "frames"}});
         return kRunFailed;
     }
+    Trace::Event("end", {{"reason", untilHeld ? "until" : engine.quitRequested() ? "quit" : "frames"}});
     return failures > 0 ? kRunFailed : 0;
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// The game's side of a desktop run: watches the level for the trace (--trace) and for the run
+// conditions "level-complete" and "game-over" (--until), and wires --level and --fighter.
+//
+// Trace events written here (every line also has "frame" and "time"):
+//   scene {name, index}      a scene was loaded
+//   state {unit, state}      a fighter's or enemy's state changed (the UNITSTATE name)
+//   health {unit, hp, max}   a unit's health changed
+//   wave {index, name}       a wave of enemies started (index from 0)
+//   level_complete {level}   the level was won (the completion panel shows)
+//   game_over                the fighter died and the level controller ended the level
+//   log {level, text}        every log line
+// States are read once per frame, after the frame's updates, so a state that lasts less than a
+// frame does not show.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "data/CombatTypes.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+
+namespace kezo::platform {
+class GameObject;
+struct SceneInfo;
+}  // namespace kezo::platform
+
+namespace KEZO {
+
+class TraceRun : public kezo::platform::EngineSystem {
+  public:
+    TraceRun();
+    ~TraceRun() override;
+    TraceRun(const TraceRun&) = delete;
+    TraceRun& operator=(const TraceRun&) = delete;
+
+    // Adds the watcher to the engine unless it has one; returns the engine's watcher.
+    static TraceRun* Install(kezo::platform::Engine& engine);
+    // The current engine's watcher, or nullptr.
+    static TraceRun* Find();
+
+    // A level of this run has been won / lost (stays true for the rest of the run).
+    bool levelCompleted() const { return levelCompleted_; }
+    bool gameOver() const { return gameOver_; }
+
+    // The scene name of level `level` (from 1) of the catalogue's active job, or "" with an error
+    // line naming the missing entry.
+    static std::string LevelScene(int level);
+
+    void EndFrame() override;
+    void OnSceneUnloading() override;
+
+  private:
+    void OnSceneLoaded(const kezo::platform::SceneInfo& scene);
+    void OnHealthChange(float fraction, kezo::platform::GameObject* unit);
+    void WatchStates();
+    void WatchWaves();
+    void WatchLevelEnds();
+    void NoteState(const kezo::platform::GameObject* unit, UNITSTATE state);
+
+    std::map<std::pair<uint32_t, uint32_t>, UNITSTATE> states_;  // by object handle
+    int wavesAnnounced_ = 0;
+    bool sceneWon_ = false;
+    bool sceneLost_ = false;
+    bool levelCompleted_ = false;
+    bool gameOver_ = false;
+    int logSink_ = -1;
+};
+
+}  // namespace KEZO
