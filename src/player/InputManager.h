@@ -6,6 +6,8 @@
 // Like a phone build, the hub switches keyboard and joypad off and touch on when it starts. On a
 // desktop the program then turns keyboard polling back on (and joypad polling while a game
 // controller is connected) through `desktopKeyboardAndJoypad`, unless the run is touch-only.
+// The joypad is polled after the keyboard, so while a controller is connected its stick and
+// defend button decide the direction and the defend flag; keys still punch, kick and jump.
 #include "data/CombatTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"

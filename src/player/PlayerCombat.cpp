@@ -77,6 +77,8 @@ KEZO_REGISTER(PlayerCombat) {
     t.Method("Death", &PlayerCombat::Death);
     t.Method("Victory", &PlayerCombat::Victory);
     t.Method("Release_Enemy_Throw", &PlayerCombat::Release_Enemy_Throw);
+    t.Method("Check4PickUp", &PlayerCombat::Check4PickUp);
+    t.Method("Check4Throw", &PlayerCombat::Check4Throw);
 }
 
 namespace {
@@ -726,6 +728,10 @@ void PlayerCombat::Release_Enemy_Throw(float _forcePush) {
     // thrown with 20 at a 0.02 s step.
     const kp::Vec3 force = u * _forcePush;
     if (glm::dot(force, force) >= 1e-10f) body->AddForce(force * 50.0f, kp::ForceMode::Force);
+
+    // The thrown knock-down runs here, so hits on the enemy in flight do not end it.
+    if (EnemyActions* thrown = enemy->GetComponent<EnemyActions>())
+        StartSequence(thrown->KnockDownSequence_Ix(gameObject()));
 }
 
 }  // namespace KEZO
