@@ -273,6 +273,13 @@ bool AdsSystem::Click(const Vec2& point) {
     return false;
 }
 
+bool AdsSystem::Covers(const Vec2& point) const {
+    if (blocksInput()) return true;
+    for (const auto& [id, i] : items_)
+        if (i.visible && i.rect.Contains(point)) return true;
+    return false;
+}
+
 // ---- App lifecycle ---------------------------------------------------------------------------
 
 int AdsSystem::AddAppStateListener(std::function<void(AppState)> listener) {

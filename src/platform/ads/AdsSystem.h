@@ -136,6 +136,8 @@ class AdsSystem : public EngineSystem, public RenderOverlay {
     // A press at `point` (pixels, origin bottom-left): the consent form, the close button, the
     // native overlay, then banners. True when an ad overlay took it (the game must ignore it).
     bool Click(const Vec2& point);
+    // True when an ad overlay lies under `point` (pixels), so a press there is not the game's.
+    bool Covers(const Vec2& point) const;
     // True when a form or a full-screen ad covers the screen.
     bool blocksInput() const { return fullScreen_.has_value() || consentForm_.has_value(); }
 

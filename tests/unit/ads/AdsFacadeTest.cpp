@@ -133,6 +133,8 @@ TEST_F(AdsFacadeTest, AdsBannerAskedBeforeInitIsShownAfterAtTheBottom) {
     EXPECT_FALSE(ads->banner()->size().adaptive);
     ScreenRect r = ads->banner()->rect();
     EXPECT_EQ(r.y, 0);
+    EXPECT_TRUE(host->Covers(r.center())) << "a press on the banner is not the game's";
+    EXPECT_FALSE(host->Covers(Vec2(r.center().x, r.y + r.height + 10)));
     EXPECT_NEAR(r.x + r.width / 2, Screen::width() / 2.0f, 1);
 }
 
