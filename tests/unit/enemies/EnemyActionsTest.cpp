@@ -1,0 +1,320 @@
+// The enemy body: attacks in list order, blocking, hits on a lying unit, the knock-down count,
+// the knock-down launch, the thrown landing, names, facing and root motion.
+#include <cmath>
+
+#include "enemies/TextAsset.h"
+#include "platform/anim/Animator.h"
+#include "unit/enemies/EnemyFixture.h"
+
+namespace kezo::enemy_test {
+namespace {
+
+struct EnemyActions : EnemyFixture {
+    // The mind is on but decides nothing, so only the test and the scheduled calls move the unit.
+    static void Quiet(KEZO::EnemyAI* e) {
+        e->enableAI = true;
+        e->ActiveAIStates.clear();
+    }
+    int CountNamed(const std::string& name) const {
+        int n = 0;
+        for (kp::GameObject* g : kp::AllGameObjects(true))
+            n += g->name() == name && !g->destroyRequested();
+        return n;
+    }
+};
+
+TEST_F(EnemyActions, AttacksPlayInListOrderEachWithItsDamageAndDuration) {
+    struct Case {
+        size_t attacks;
+        std::vector<size_t> order;
+    };
+    for (const Case& c : {Case{3, {0, 1, 2, 0}}, Case{1, {0, 0, 0}}}) {
+        SCOPED_TRACE(c.attacks);
+        Restart();
+        Floor();
+        Fighter({-1.0f, 0, 0});
+        KEZO::EnemyAI* e = Enemy({0, 0, 0});
+        e->AttackList.resize(c.attacks);
+        Quiet(e);
+        Frames(3);
+        for (size_t k : c.order) {
+            const DamageObject expected = e->AttackList[k];
+            e->ATTACK();
+            EXPECT_EQ(e->enemyState, UNITSTATE::ATTACK);
+            EXPECT_EQ(e->lastAttack.animTrigger, expected.animTrigger);
+            EXPECT_EQ(e->lastAttack.inflictor.get(), e->gameObject());
+            EXPECT_EQ(e->currentDirection, DIRECTION::Right);  // toward the fighter on its left
+            e->CheckForHit();
+            ASSERT_FALSE(fighterHits->damages.empty());
+            EXPECT_EQ(fighterHits->damages.back(), expected.damage);
+            EXPECT_EQ(fighterHits->triggers.back(), expected.animTrigger);
+            RunFor(expected.duration - 0.05);
+            EXPECT_EQ(e->enemyState, UNITSTATE::ATTACK);
+            RunFor(0.1);
+            EXPECT_EQ(e->enemyState, UNITSTATE::IDLE);
+        }
+        EXPECT_EQ(fighterHits->damages.size(), c.order.size());
+    }
+}
+
+TEST_F(EnemyActions, BlockingFollowsDefendChanceStateAndOverride) {
+    struct Case {
+        float chance;
+        UNITSTATE state;
+        bool duringAttack;
+        bool override;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {0, UNITSTATE::IDLE, false, false, false},     {0, UNITSTATE::WALK, false, false, false},
+        {0, UNITSTATE::DEFEND, false, false, false},   {100, UNITSTATE::IDLE, false, false, true},
+        {100, UNITSTATE::WALK, false, false, true},    {100, UNITSTATE::DEFEND, false, false, true},
+        {100, UNITSTATE::ATTACK, false, false, false}, {100, UNITSTATE::ATTACK, true, false, true},
+        {100, UNITSTATE::IDLE, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chance) + " " + kp::EnumName(c.state) +
+                     (c.override ? " override" : ""));
+        Restart();
+        Floor();
+        Fighter({-1.0f, 0, 0});
+        KEZO::EnemyAI* e = Enemy({0, 0, 0});
+        Quiet(e);
+        e->defendChance = c.chance;
+        e->canDefendDuringAttack = c.duringAttack;
+        Frames(2);
+        for (int hit = 0; hit < 5; ++hit) {
+            e->enemyState = c.state;
+            e->_knockdownCount = 0;
+            DamageObject d = Attack(fighter, 2);
+            d.DefenceOverride = c.override;
+            const int before = Hp(e);
+            e->Hit(d);
+            EXPECT_EQ(e->enemyState, c.blocked ? UNITSTATE::DEFEND : UNITSTATE::HIT);
+            EXPECT_EQ(Hp(e), c.blocked ? before : before - 2);
+        }
+    }
+}
+
+TEST_F(EnemyActions, ALyingUnitIsStruckOnlyByGroundAttacks) {
+    Floor();
+    Fighter({-1.0f, 0, 0});
+    KEZO::EnemyAI* e = Enemy({0, 0, 0});
+    Quiet(e);
+    e->KnockdownTimeout = 0.5f;
+    Frames(2);
+    e->enemyState = UNITSTATE::KNOCKDOWNGROUNDED;
+
+    DamageObject punch = Attack(fighter, 3);
+    punch.hitSFX = "DefaultHit";
+    e->Hit(punch);
+    Frames(1);
+    EXPECT_EQ(Hp(e), 20);
+    EXPECT_EQ(e->enemyState, UNITSTATE::KNOCKDOWNGROUNDED);
+    EXPECT_EQ(e->_knockdownCount, 0);
+    EXPECT_EQ(CountNamed("HitEffect(Clone)"), 0);
+
+    DamageObject groundPunch = punch;
+    groundPunch.isGroundAttack = true;
+    const float struck = Now();
+    e->Hit(groundPunch);
+    EXPECT_EQ(Hp(e), 17);
+    EXPECT_EQ(e->enemyState, UNITSTATE::GROUNDHIT);
+    EXPECT_EQ(e->_knockdownCount, 0);
+    Frames(1);
+    EXPECT_EQ(CountNamed("HitEffect(Clone)"), 1);
+    // Back on its feet after KnockdownTimeout + standUpTime.
+    RunUntil(struck + 0.5 + 1.1 - 0.05);
+    EXPECT_EQ(e->enemyState, UNITSTATE::GROUNDHIT);
+    RunUntil(struck + 0.5 + 1.1 + 0.05);
+    EXPECT_EQ(e->enemyState, UNITSTATE::IDLE);
+}
+
+TEST_F(EnemyActions, EveryThirdCountedHitKnocksDown) {
+    Floor();
+    Fighter({-1.0f, 0, 0});
+    KEZO::EnemyAI* e = Enemy({0, 0, 0});
+    Quiet(e);
+    Frames(2);
+    struct Step {
+        const char* what;
+        UNITSTATE before;
+        float chance;
+        bool knockDown;
+        UNITSTATE after;
+        int count;
+    };
+    const Step steps[] = {
+        {"plain", UNITSTATE::IDLE, 0, false, UNITSTATE::HIT, 1},
+        {"blocked", UNITSTATE::IDLE, 100, false, UNITSTATE::DEFEND, 1},
+        {"ignored while flying", UNITSTATE::KNOCKDOWN, 0, false, UNITSTATE::KNOCKDOWN, 1},
+        {"knock-down attack", UNITSTATE::IDLE, 0, true, UNITSTATE::KNOCKDOWN, 2},
+        {"third counted", UNITSTATE::STANDUP, 0, false, UNITSTATE::KNOCKDOWN, 0},
+        {"counting again", UNITSTATE::IDLE, 0, false, UNITSTATE::HIT, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        e->enemyState = s.before;
+        e->defendChance = s.chance;
+        DamageObject d = Attack(fighter);
+        d.knockDown = s.knockDown;
+        e->Hit(d);
+        EXPECT_EQ(e->enemyState, s.after);
+        EXPECT_EQ(e->_knockdownCount, s.count);
+    }
+}
+
+TEST_F(EnemyActions, AKillingHitShowsTheHitButNoReaction) {
+    Floor();
+    Fighter({-1.0f, 0, 0});
+    KEZO::EnemyAI* e = Enemy({0, 0, 0});
+    Quiet(e);
+    Frames(2);
+    e->GetComponent<KEZO::HealthSystem>()->CurrentHp = 2;
+    e->_knockdownCount = 2;
+    DamageObject d = Attack(fighter, 5);
+    e->Hit(d);
+    EXPECT_EQ(Hp(e), 0);
+    EXPECT_TRUE(e->isDead);
+    EXPECT_EQ(e->enemyState, UNITSTATE::DEATH);
+    EXPECT_EQ(e->_knockdownCount, 2);
+    EXPECT_FALSE(e->IsInvoking("Ready"));
+    Frames(1);
+    EXPECT_EQ(CountNamed("HitEffect(Clone)"), 1);
+    EXPECT_EQ(e->gameObject()->layer(), kp::Layers::Default);
+}
+
+TEST_F(EnemyActions, AKnockDownLaunchesAwayFromTheAttackerAndLandsFacingIt) {
+    Floor();
+    Fighter({-1.0f, 0, 0});
+    KEZO::EnemyAI* e = Enemy({0, 0, 0});
+    Quiet(e);
+    Frames(3);
+    ASSERT_TRUE(e->IsGrounded());
+    DamageObject d = Attack(fighter);
+    d.knockDown = true;
+    e->Hit(d);
+    ASSERT_EQ(e->enemyState, UNITSTATE::KNOCKDOWN);
+    kp::Vec3 launch(0);
+    for (int i = 0; i < 20 && launch.y == 0; ++i) {
+        run().Step();
+        if (e->fixedVelocity.y > 0) launch = e->fixedVelocity;
+    }
+    EXPECT_FLOAT_EQ(launch.x, 4.0f);
+    EXPECT_FLOAT_EQ(launch.y, 5.0f);
+    EXPECT_FLOAT_EQ(launch.z, 0.0f);
+    EXPECT_EQ(e->currentDirection, DIRECTION::Right);
+    EXPECT_NEAR(e->transform()->forward().z, -1.0f, 1e-4f);
+
+    for (int i = 0; i < 300 && e->enemyState == UNITSTATE::KNOCKDOWN; ++i)
+        run().Step();
+    EXPECT_EQ(e->enemyState, UNITSTATE::KNOCKDOWNGROUNDED);
+    EXPECT_GT(e->transform()->position().x, 1.0f);
+    EXPECT_EQ(e->currentDirection, DIRECTION::Right);
+    // Slide 0.5 s, lie KnockdownTimeout (0), stand up, and Ready standUpTime later.
+    RunFor(0.6);
+    EXPECT_EQ(e->enemyState, UNITSTATE::STANDUP);
+    RunFor(1.15);
+    EXPECT_EQ(e->enemyState, UNITSTATE::IDLE);
+}
+
+TEST_F(EnemyActions, AThrownUnitLandsNearTheThrowerAtItsDepthAndLosesTwelve) {
+    for (int hp : {20, 12}) {
+        SCOPED_TRACE(hp);
+        Restart();
+        Floor();
+        Fighter({0, 0, 0}, UNITSTATE::IDLE);
+        KEZO::EnemyAI* e = Enemy({1.5f, 0.2f, 0});
+        Quiet(e);
+        e->GetComponent<KEZO::HealthSystem>()->CurrentHp = hp;
+        Frames(2);
+        kp::LogCapture log;
+        // The throw's push, drifting in depth on the way.
+        e->rb->SetVelocity({6, 4, 1.5f});
+        fighterHits->StartSequence(e->KnockDownSequence_Ix(fighter));
+        for (int i = 0; i < 400 && e->enemyState == UNITSTATE::KNOCKDOWN; ++i)
+            run().Step();
+        ASSERT_EQ(log.Count("Enemy be Throwed _HitGround"), 1);
+        EXPECT_EQ(log.CountContaining("Check_Teleport_OnGround, newPos = "), 1);
+        const kp::Vec3 p = e->transform()->position();
+        EXPECT_LE(glm::length(p - fighter->transform()->position()), 3.6f + 0.15f);
+        EXPECT_GT(p.x, 3.3f);
+        EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+        EXPECT_EQ(Hp(e), hp - 12);
+        EXPECT_EQ(e->isDead, hp <= 12);
+        // The flight goes on to its end even for a unit that died on landing.
+        RunFor(0.6 + 1.15);
+        EXPECT_EQ(e->enemyState, UNITSTATE::IDLE);
+    }
+}
+
+TEST_F(EnemyActions, RandomNamesComeFromNonEmptyLines) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> allowed;
+    };
+    const Case cases[] = {
+        {"Ace\nBolt\r\nCrow\r", {"Ace", "Bolt", "Crow"}}, {"\n\r\n\n", {""}}, {"Solo", {"Solo"}}};
+    KEZO::EnemyAI* e = Enemy({0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        e->enemyNamesList = std::make_shared<KEZO::TextAsset>();
+        e->enemyNamesList->text = c.text;
+        for (int draw = 0; draw < 20; ++draw) {
+            const std::string name = e->GetRandomName();
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), name), c.allowed.end()) << name;
+        }
+    }
+    e->enemyNamesList.reset();
+    kp::LogCapture log;
+    EXPECT_EQ(e->GetRandomName(), "");
+    EXPECT_EQ(
+        log.Count("no list of names was found, please create 'EnemyNames.txt' that contains a list of enemy "
+                  "names and put it in the 'Resources' folder."),
+        1);
+}
+
+TEST_F(EnemyActions, TheModelFacesTheUnitsDirectionAndRootMotionMovesAlongIt) {
+    KEZO::EnemyAI* e = Enemy({0, 0, 0});
+    Frames(1);
+    kp::Transform* model = e->transform()->Find("Model");
+    ASSERT_NE(model, nullptr);
+    auto* bridge = model->gameObject()->GetComponent<KEZO::UnitAnimator>();
+    auto* skeletal = model->gameObject()->AddComponent<kp::Animator>();
+    skeletal->applyRootMotion = true;
+    bridge->animator = skeletal;
+    for (DIRECTION dir : {DIRECTION::Left, DIRECTION::Right}) {
+        SCOPED_TRACE(kp::EnumName(dir));
+        const float sign = dir == DIRECTION::Left ? 1.0f : -1.0f;
+        e->TurnToDir(dir);
+        e->currentDirection = dir;
+        EXPECT_NEAR(model->forward().x, sign, 1e-4f);
+        // A clip stepping 0.1 forward moves the model 0.1 along its own +Z, which is the unit's +X.
+        const kp::Vec3 start = e->transform()->position();
+        model->SetLocalPosition(model->localRotation() * kp::Vec3(0, 0, 0.1f));
+        e->OnLateUpdate();
+        EXPECT_NEAR(e->transform()->position().x - start.x, 0.1f * sign, 1e-5f);
+        EXPECT_NEAR(glm::length(model->localPosition()), 0.0f, 1e-6f);
+    }
+}
+
+TEST_F(EnemyActions, WhileTheFighterStandsIdleOnlyACarriedUnitCries) {
+    Floor();
+    Fighter({-1.0f, 0, 0}, UNITSTATE::IDLE);
+    KEZO::EnemyAI* e = Enemy({0, 0, 0});
+    Quiet(e);
+    Frames(2);
+    for (UNITSTATE s : {UNITSTATE::IDLE, UNITSTATE::PK_BePICKUP}) {
+        SCOPED_TRACE(kp::EnumName(s));
+        kp::LogCapture log;
+        e->enemyState = s;
+        DamageObject d = Attack(fighter, 4);
+        e->Hit(d);
+        EXPECT_EQ(Hp(e), 20);
+        EXPECT_EQ(e->enemyState, s);
+        EXPECT_EQ(log.Count("he throwed me!"), s == UNITSTATE::PK_BePICKUP ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace kezo::enemy_test
