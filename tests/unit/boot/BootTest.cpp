@@ -120,6 +120,27 @@ TEST_F(BootTest, BootPerSceneRulesBannerOrientationAndInterstitial) {
         << "the entry interstitial meets the launch cooldown";
 }
 
+TEST_F(BootTest, BootBannerWatchdogAsksAgainEvery20SecondsUntilABannerIsOnScreen) {
+    for (bool fills : {false, true}) {
+        SCOPED_TRACE(fills ? "the banner loads" : "the banner never loads");
+        WriteBoot(R"("isBanner": true, "bannerPosition": "BOTTOM")");
+        AdProfile profile;
+        profile.primary.banner.fill = fills ? 1.0f : 0.0f;
+        Launch(profile);
+        SceneManager::LoadScene("Boot");
+        Frames(1);
+        LoadData_ATT* boot = LoadData_ATT::instance();
+        ASSERT_TRUE(RunUntil([boot] { return boot->myStatus == Status::done; }, 30));
+        IxAds* ads = IxAds::Instance();
+        Run(fills ? 21.0f : 1.0f);  // a banner on screen ends the watchdogs at their first check
+        EXPECT_EQ(ads->IsBannerOnScreen(), fills);
+        ads->HideBanner();
+        EXPECT_FALSE(ads->bannerVisible());
+        Run(20.5f);
+        EXPECT_EQ(ads->bannerVisible(), !fills) << "only a scene still without a banner is asked again";
+    }
+}
+
 TEST_F(BootTest, BootSceneWithItsOwnInitPelkTakesOverTheRules) {
     WriteBoot("");
     assets.Write("scenes/Menu.json", R"({"objects": [{"name": "Rules", "components": [
