@@ -104,7 +104,8 @@ struct ScreensFixture : ::testing::Test {
               {"type": "HealthSystem", "MaxHp": 1, "CurrentHp": 1},
               {"type": "PlayerMovement", "walkSpeed": 9, "ZSpeed": 9, "JumpForce": 9},
               {"type": "PlayerCombat", "PunchCombo": [{"damage": 0}, {"damage": 0}, {"damage": 0}],
-               "KickCombo": [{"damage": 0}, {"damage": 0}], "JumpKickData": {"damage": 0}}]})");
+               "KickCombo": [{"damage": 0}, {"damage": 0}], "JumpKickData": {"damage": 0}}],
+            "children": [{"name": "Model", "components": [{"type": "Animator"}, {"type": "UnitAnimator"}]}]})");
     }
 
     platform::Engine& run() { return *engine->engine; }
