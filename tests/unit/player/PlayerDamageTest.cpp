@@ -229,5 +229,53 @@ TEST_F(PlayerDamageArena, VictoryStopsEverythingAndPoses) {
     EXPECT_EQ(combat->animator->animator->currentStateName(), "Victory");
 }
 
+TEST_F(PlayerDamageArena, AHitWhileCarryingDropsTheEnemyFirstAndThenLands) {
+    kp::LogCapture log;
+    Floor();
+    SpawnFighter();
+    kp::GameObject* carried = Make("Carried", kp::Vec3(0), kp::Layers::Enemy);
+    carried->AddComponent<kp::CapsuleCollider>()->SetEnabled(false);
+    carried->AddComponent<kp::Rigidbody>()->isKinematic = true;
+    carried->AddComponent<KEZO::HealthSystem>()->invulnerable = true;
+    kp::GameObject* shadow = Make("BlobShadow");
+    shadow->transform()->SetParent(carried->transform(), false);
+    shadow->SetActive(false);
+    carried->transform()->SetParent(combat->weaponBone.get(), false);
+    RunUntil(1.0);
+    state->SetState(UNITSTATE::PK_PICKED_WAKING);
+
+    DamageObject punch = Attack({-1, 0, 0}, 2);
+    combat->Hit(punch);
+    EXPECT_EQ(log.Count("Player_Hit (DamageObject) _ pickupState"), 1);
+    EXPECT_EQ(log.Count("Release Enemy Throw , forpush = 1"), 1);
+    EXPECT_EQ(carried->transform()->parent(), nullptr);
+    EXPECT_FALSE(carried->GetComponent<kp::Rigidbody>()->isKinematic);
+    EXPECT_FALSE(carried->GetComponent<KEZO::HealthSystem>()->invulnerable);
+    EXPECT_TRUE(carried->GetComponent<kp::CapsuleCollider>()->enabled());
+    EXPECT_TRUE(shadow->activeSelf());
+    EXPECT_EQ(health->CurrentHp, 18) << "then the hit lands as usual";
+    EXPECT_EQ(State(), UNITSTATE::HIT);
+}
+
+TEST_F(PlayerDamageArena, ThePickupGameSetsTheFightersKnockDownTuningAtStart) {
+    kp::GameObject* level = Make("Level");
+    level->SetActive(false);
+    auto* controller = level->AddComponent<KEZO::GameManager>();
+    controller->isPickupGame = true;
+    controller->KnockDown_Hit_Player = 1;
+    controller->KnockDown_UP_Player = 6.5f;
+    controller->KnockDown_Force_Player = 7.5f;
+    KEZO::GameManager::instance = controller;
+    Floor();
+    SpawnFighter();
+    EXPECT_EQ(combat->knockdownHitCount, 1);
+    EXPECT_EQ(combat->KnockdownUpForce, 6.5f);
+    EXPECT_EQ(combat->KnockbackForce, 7.5f);
+    RunUntil(1.0);
+    DamageObject punch = Attack({-1, 0, 0});
+    combat->Hit(punch);
+    EXPECT_EQ(State(), UNITSTATE::KNOCKDOWN) << "every landed hit knocks down";
+}
+
 }  // namespace
 }  // namespace kezo::player_test

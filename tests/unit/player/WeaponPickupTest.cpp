@@ -1,5 +1,6 @@
 // A weapon lying in the level tells the fighter when it comes near and leaves, and the pick-up
 // button takes it into the fighter's hand.
+#include "ui/UIManager.h"
 #include "unit/player/PlayerFixture.h"
 #include "world/WeaponPickup.h"
 
@@ -51,13 +52,21 @@ TEST_F(WeaponPickupArena, WalkingInAndOutOfRangeSendsOneMessageEach) {
 }
 
 TEST_F(WeaponPickupArena, ThePickUpButtonPutsTheWeaponInTheFightersHand) {
+    kp::GameObject* canvas = Make("UI");
+    canvas->SetActive(false);
+    auto* ui = canvas->AddComponent<KEZO::UIManager>();
+    ui->btnPickUp = Make("btnPickUp");
+    ui->btnThrow = Make("btnThrow");
+    canvas->SetActive(true);
     Floor();
     SpawnFighter();
+    EXPECT_FALSE(ui->isBtnPickup_Showed);
     kp::GameObject* hand = Make("BatHand");
     kp::Ref<kp::GameObject> pickup = Bat({-0.5f, 0, 0}, hand)->gameObject();
     Frames(2);
     EXPECT_TRUE(combat->isItem_inRange);
     EXPECT_EQ(combat->itemInRange.get(), pickup.get());
+    EXPECT_TRUE(ui->isBtnPickup_Showed) << "the pick-up button lights up";
 
     RunUntil(1.0);
     Press(INPUTACTION::PK_PICKUP);
@@ -76,6 +85,7 @@ TEST_F(WeaponPickupArena, ThePickUpButtonPutsTheWeaponInTheFightersHand) {
     EXPECT_FALSE(pickup) << "the pickup is gone";
     RunUntil(1.35);
     EXPECT_EQ(State(), UNITSTATE::IDLE);
+    EXPECT_FALSE(ui->isBtnPickup_Showed) << "nothing left in reach";
     Press(INPUTACTION::PUNCH);
     EXPECT_EQ(State(), UNITSTATE::USEWEAPON);
 }
