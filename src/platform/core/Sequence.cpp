@@ -23,6 +23,5 @@ detail::WaitAwaiter SecondsRealtime(float t) { return {WaitKind::SecondsRealtime
 detail::WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, {}}; }
 detail::WaitAwaiter NextPhysicsStep() { return {WaitKind::PhysicsStep, 0, {}}; }
 detail::WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame, 0, {}}; }
-detail::WaitAwaiter Until(std::function<bool()> predicate) { return {WaitKind::Until, 0, std::move(predicate)}; }
 
 }  // namespace kezo::platform

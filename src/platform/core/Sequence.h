@@ -127,7 +127,14 @@ detail::WaitAwaiter NextPhysicsStep();
 // Resumes at the end of this frame, after rendering.
 detail::WaitAwaiter EndOfFrame();
 // Resumes in the first frame in which `predicate` returns true (checked each frame).
-detail::WaitAwaiter Until(std::function<bool()> predicate);
+// Takes a named callable only: gcc 12 destroys a lambda written inside a co_await expression
+// twice, which releases its captures early. Write
+//   auto done = [download] { return download->IsDone(); };
+//   co_await Until(done);
+template <class F>
+detail::WaitAwaiter Until(F& predicate) {
+    return {WaitKind::Until, 0, std::function<bool()>(predicate)};
+}
 
 // Identifies one started sequence, for StopSequence.
 struct SequenceId {

@@ -47,7 +47,8 @@ public:
         ++steps;
     }
     Sequence WaitFlag(bool* flag) {
-        co_await Until([flag] { return *flag; });
+        auto raised = [flag] { return *flag; };
+        co_await Until(raised);
         ++steps;
     }
     Sequence Child() {
