@@ -9,6 +9,7 @@
 #include "player/PlayerCombat.h"
 #include "world/CameraFollow.h"
 #include "world/HealthPickup.h"
+#include "world/WeaponPickup.h"
 
 namespace KEZO {
 
@@ -154,6 +155,7 @@ kp::Sequence Revive_Manager::ReViveCharacter() {
     if (CameraFollow::instance) CameraFollow::instance->target = fighter->transform();
     EnemyManager::EnableAllEnemyAIs();
     HealthPickup::updatePlayer();
+    WeaponPickup::updatePlayer();
     // Enemies find their target by this tag: until it is back they stand idle.
     fighter->SetTag("Untagged");
     co_await kp::Seconds(kGraceSeconds);
