@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ads/AdsSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
@@ -220,6 +221,9 @@ void UISystem::CancelPointer(int id) {
 void UISystem::PollInput() {
     // Touches carry their finger ids; the mouse arrives as finger 0 while its button is down.
     // Pointers injected through Pointer() for the same id win.
+    // A press on an ad (banner, full-screen ad, consent form) belongs to the ad, not to the game's
+    // widgets: it is cancelled here.
+    const AdsSystem* ads = AdsSystem::Find();
     bool finger0 = false;
     for (int i = 0, n = Input::touchCount(); i < n; ++i) {
         Touch t = Input::GetTouch(i);
@@ -229,7 +233,8 @@ void UISystem::PollInput() {
         r.position = t.position;
         r.down =
             t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary;
-        r.cancel = t.phase == TouchPhase::Canceled;
+        r.cancel = t.phase == TouchPhase::Canceled || (ads && (ads->blocksInput() || ads->Covers(t.position)));
+        if (r.cancel) r.down = false;
     }
     // An idle mouse hovers as pointer 0, once it has moved at all: a run without a mouse (a
     // phone, a headless run) keeps it at the origin and must not hover there.
