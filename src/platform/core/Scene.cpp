@@ -290,27 +290,25 @@ private:
             if (!v.isBool()) return Prop("active", "expected true or false");
             g->SetActiveFlagOnly(v.asBool());
         }
-        if (JsonRef v = e.find("position"); v.valid()) {
-            Vec3 p;
-            ctx_.Push("position");
-            if (!FieldTraits<Vec3>::Read(p, v, ctx_)) return false;
-            ctx_.Pop();
-            t->SetLocalPosition(p);
-        }
-        if (JsonRef v = e.find("rotation"); v.valid()) {
-            Quat q;
-            ctx_.Push("rotation");
-            if (!FieldTraits<Quat>::Read(q, v, ctx_)) return false;
-            ctx_.Pop();
-            t->SetLocalRotation(q);
-        }
-        if (JsonRef v = e.find("scale"); v.valid()) {
-            Vec3 s;
-            ctx_.Push("scale");
-            if (!FieldTraits<Vec3>::Read(s, v, ctx_)) return false;
-            ctx_.Pop();
-            t->SetLocalScale(s);
-        }
+        Vec3 position, scale;
+        Quat rotation;
+        if (!ReadMember(e, "position", position) || !ReadMember(e, "rotation", rotation) ||
+            !ReadMember(e, "scale", scale))
+            return false;
+        if (e.has("position")) t->SetLocalPosition(position);
+        if (e.has("rotation")) t->SetLocalRotation(rotation);
+        if (e.has("scale")) t->SetLocalScale(scale);
+        return true;
+    }
+
+    // Reads an optional member of an object entry; absent members leave `out` as it is.
+    template <class T>
+    bool ReadMember(JsonRef e, const char* member, T& out) {
+        JsonRef v = e.find(member);
+        if (!v.valid()) return true;
+        ctx_.Push(member);
+        if (!FieldTraits<T>::Read(out, v, ctx_)) return false;
+        ctx_.Pop();
         return true;
     }
 
