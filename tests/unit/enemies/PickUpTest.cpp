@@ -1,0 +1,114 @@
+// Pick-up-and-throw with the shipped fighter and a shipped enemy: the lift test, carrying in the
+// hand, a failed lift and the throw.
+#include "data/UnitState.h"
+#include "platform/core/Resources.h"
+#include "player/PlayerCombat.h"
+#include "unit/enemies/EnemyFixture.h"
+
+namespace kezo::enemy_test {
+namespace {
+
+struct PickUp : EnemyFixture {
+    KEZO::PlayerCombat* combat = nullptr;
+
+    // The shipped fighter at the origin, facing Right (toward -x).
+    void SpawnFighter() {
+        kp::GameObject* source = kp::Resources::LoadTemplate("Player/Fighter1");
+        ASSERT_NE(source, nullptr);
+        fighter = kp::Instantiate(source, kp::Vec3(0), kp::IdentityQuat());
+        combat = fighter->GetComponent<KEZO::PlayerCombat>();
+        fighterState = fighter->GetComponent<KEZO::UnitState>();
+        Frames(2);
+    }
+    // A shipped enemy lying on the ground at x, its mind on but deciding nothing.
+    KEZO::EnemyAI* LyingEnemy(float x) {
+        kp::GameObject* source = kp::Resources::LoadTemplate("Enemies/Thug");
+        EXPECT_NE(source, nullptr);
+        auto* e =
+            kp::Instantiate(source, kp::Vec3(x, 0, 0), kp::IdentityQuat())->GetComponent<KEZO::EnemyAI>();
+        e->ActiveAIStates.clear();
+        Frames(2);
+        e->enemyState = UNITSTATE::KNOCKDOWNGROUNDED;
+        return e;
+    }
+    void Lift() {
+        fighterState->currentState = UNITSTATE::PK_PICKUP;
+        combat->Check4PickUp();
+    }
+};
+
+TEST_F(PickUp, TheFirstPickableEnemyInTheBoxIsLiftedIntoTheHand) {
+    Floor();
+    SpawnFighter();
+    KEZO::EnemyAI* first = LyingEnemy(-0.7f);
+    KEZO::EnemyAI* second = LyingEnemy(-1.0f);
+    // A held weapon's hand copy (no rigid body) goes at the lift.
+    kp::GameObject* handCopy = Make("BatInHand");
+    handCopy->transform()->SetParent(combat->weaponBone.get(), false);
+    const kp::Ref<kp::GameObject> copy(handCopy);
+
+    kp::LogCapture log;
+    Lift();
+    EXPECT_EQ(log.Count("Check4Pickup damagableObject :8"), 1);
+    EXPECT_EQ(fighterState->currentState, UNITSTATE::PK_PICKED_IDLE);
+    EXPECT_EQ(first->enemyState, UNITSTATE::PK_BePICKUP);
+    EXPECT_EQ(second->enemyState, UNITSTATE::KNOCKDOWNGROUNDED);
+    EXPECT_EQ(first->transform()->parent(), combat->weaponBone.get());
+    EXPECT_NEAR(glm::length(first->transform()->localPosition() -
+                            (kp::Vec3(0, 0.62f, 0) - first->pickupPos->localPosition())),
+                0.0f, 1e-5f);
+    EXPECT_FALSE(first->capsule->enabled());
+    EXPECT_TRUE(first->rb->isKinematic);
+    EXPECT_TRUE(first->GetComponent<KEZO::HealthSystem>()->invulnerable);
+    EXPECT_FALSE(first->transform()->Find("BlobShadow")->gameObject()->activeSelf());
+    Frames(1);
+    EXPECT_FALSE(copy);
+
+    // Carried along: the enemy follows the hand, and hits cannot hurt it.
+    fighter->transform()->SetPosition({2, 0, 0});
+    Frames(3);
+    EXPECT_GT(first->transform()->position().x, 1.0f);
+    EXPECT_EQ(first->enemyState, UNITSTATE::PK_BePICKUP);
+}
+
+TEST_F(PickUp, ALiftWithNobodyToLiftFails) {
+    Floor();
+    SpawnFighter();
+    LyingEnemy(3.0f);  // behind the fighter
+    kp::LogCapture log;
+    Lift();
+    EXPECT_EQ(log.Count("PK_Pickup_Fail"), 1);
+    EXPECT_EQ(fighterState->currentState, UNITSTATE::IDLE);
+}
+
+TEST_F(PickUp, TheThrowLetsTheEnemyGoMarkedAsThrown) {
+    Floor();
+    SpawnFighter();
+    KEZO::EnemyAI* e = LyingEnemy(-0.8f);
+    Lift();
+    ASSERT_EQ(e->enemyState, UNITSTATE::PK_BePICKUP);
+    fighterState->currentState = UNITSTATE::PK_THROW;
+    kp::LogCapture log;
+    combat->Check4Throw();
+    EXPECT_EQ(log.Count("PlayerCombat Check4Throw"), 1);
+    EXPECT_EQ(log.Count("Throwed " + e->gameObject()->name()), 1);
+    EXPECT_TRUE(e->isThrowMe_Push);
+    EXPECT_EQ(fighterState->currentState, UNITSTATE::IDLE);
+    EXPECT_EQ(e->transform()->parent(), nullptr);
+    EXPECT_FALSE(e->rb->isKinematic);
+    EXPECT_TRUE(e->capsule->enabled());
+    EXPECT_FALSE(e->GetComponent<KEZO::HealthSystem>()->invulnerable);
+    EXPECT_TRUE(e->transform()->Find("BlobShadow")->gameObject()->activeSelf());
+    // The push sends it forward (the fighter faces -x) and up.
+    const float startX = e->transform()->position().x;
+    RunFor(0.1);
+    EXPECT_LT(e->transform()->position().x, startX - 0.5f);
+
+    // Nothing is carried any more: a second throw does nothing.
+    log.Clear();
+    combat->Check4Throw();
+    EXPECT_EQ(log.Count("PlayerCombat Check4Throw"), 0);
+}
+
+}  // namespace
+}  // namespace kezo::enemy_test
