@@ -180,5 +180,46 @@ TEST_F(EnemyMind, UnitsDieOnDeadGroundAndFarOffTheLevel) {
     EXPECT_FALSE(body);
 }
 
+TEST_F(EnemyMind, EnemiesStartingTogetherFanOutInDepth) {
+    struct Case {
+        int count;
+        std::vector<float> spread;
+    };
+    const Case cases[] = {{3, {-1.2f, 0, 1.2f}}, {5, {-2.4f, -1.2f, 0, 1.2f, 1.3f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Restart();
+        Floor();
+        std::vector<KEZO::EnemyAI*> enemies;
+        for (int i = 0; i < c.count; ++i)
+            enemies.push_back(Enemy({static_cast<float>(i), 0, 0}));
+        RunFor(0.15);
+        for (size_t i = 0; i < enemies.size(); ++i)
+            EXPECT_NEAR(enemies[i]->ZSpread, c.spread[i], 1e-4f) << i;
+    }
+}
+
+TEST_F(EnemyMind, ThePickupGameReplacesTheRandomKnockDownTuning) {
+    for (bool pickupGame : {false, true}) {
+        SCOPED_TRACE(pickupGame);
+        Restart();
+        auto* level = Make("Level")->AddComponent<KEZO::GameManager>();
+        level->isPickupGame = pickupGame;
+        level->KnockDown_Hit_Enemy = 1;
+        level->KnockDown_UP_Enemy = 6.5f;
+        level->KnockDown_Force_Enemy = 2.5f;
+        KEZO::EnemyAI* e = Enemy({0, 0, 0});
+        e->randomizeValues = true;
+        Frames(1);
+        EXPECT_EQ(e->knockdownHitCount, pickupGame ? 1 : 3);
+        if (pickupGame) {
+            EXPECT_FLOAT_EQ(e->KnockdownUpForce, 6.5f);
+            EXPECT_FLOAT_EQ(e->KnockbackForce, 2.5f);
+        } else {
+            EXPECT_NE(e->KnockdownUpForce, 5.0f);  // randomised
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kezo::enemy_test

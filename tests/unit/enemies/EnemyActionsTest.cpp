@@ -4,6 +4,9 @@
 
 #include "enemies/TextAsset.h"
 #include "platform/anim/Animator.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "player/HealthBar.h"
 #include "unit/enemies/EnemyFixture.h"
 
 namespace kezo::enemy_test {
@@ -313,6 +316,66 @@ TEST_F(EnemyActions, WhileTheFighterStandsIdleOnlyACarriedUnitCries) {
         EXPECT_EQ(Hp(e), 20);
         EXPECT_EQ(e->enemyState, s);
         EXPECT_EQ(log.Count("he throwed me!"), s == UNITSTATE::PK_BePICKUP ? 1 : 0);
+    }
+}
+
+TEST_F(EnemyActions, TheEnemyBarNamesTheEnemyHurtLast) {
+    kp::GameObject* hud = Make("EnemyBar");
+    kp::GameObject* sliderObject = Make("HpSlider");
+    sliderObject->transform()->SetParent(hud->transform(), false);
+    kp::GameObject* label = Make("Name");
+    label->transform()->SetParent(hud->transform(), false);
+    auto* bar = hud->AddComponent<KEZO::HealthBar>();
+    bar->HpSlider = sliderObject->AddComponent<kp::Slider>();
+    bar->nameField = label->AddComponent<kp::Text>();
+    KEZO::EnemyAI* first = Enemy({0, 0, 0});
+    KEZO::EnemyAI* second = Enemy({2, 0, 0});
+    Frames(1);
+    first->enemyName = "Razor";
+    second->enemyName = "Viper";
+    first->GetComponent<KEZO::HealthSystem>()->SubstractHealth(5);
+    EXPECT_EQ(bar->nameField->text, "Razor");
+    second->GetComponent<KEZO::HealthSystem>()->SubstractHealth(5);
+    EXPECT_EQ(bar->nameField->text, "Viper");
+}
+
+TEST_F(EnemyActions, WalkToStopsInsideTheBandAtWallsAtPitsAndInTheAir) {
+    struct Case {
+        const char* what;
+        float proximity, margin;
+        int ground;  // 0 a wide floor, 1 a floor ending just ahead, 2 none (the unit hangs in the air)
+        bool wall;
+        float speedX;  // expected x velocity: toward the fighter at -x is negative
+    };
+    const Case cases[] = {
+        {"approach", 1.4f, 0, 0, false, -1.95f},  {"inside the band", 5.5f, 1.0f, 0, false, 0},
+        {"back off", 7.0f, 1.0f, 0, false, 1.2f}, {"wall ahead", 1.4f, 0, 0, true, 0},
+        {"pit ahead", 1.4f, 0, 1, false, 0},      {"in the air", 1.4f, 0, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        if (c.ground == 0) Floor();
+        if (c.ground == 1) {
+            kp::GameObject* ledge = Make("Ledge", {0, -0.5f, 0}, kp::Layers::Environment);
+            ledge->AddComponent<kp::BoxCollider>()->size = {1, 1, 4};
+        }
+        if (c.wall) {
+            kp::GameObject* wall = Make("Wall", {-0.8f, 1.5f, 0}, kp::Layers::Environment);
+            wall->AddComponent<kp::BoxCollider>()->size = {0.4f, 3, 4};
+        }
+        Fighter({-5, 0, 0});
+        KEZO::EnemyAI* e = Enemy({0, c.ground == 2 ? 3.0f : 0.0f, 0});
+        Quiet(e);
+        e->lookaheadDistance = 0.3f;
+        e->rb->useGravity = false;
+        Frames(2);
+        e->GetDistanceToTarget();
+        e->WalkTo(c.proximity, c.margin);
+        EXPECT_EQ(e->enemyState, UNITSTATE::WALK);
+        EXPECT_TRUE(e->updateVelocity);
+        EXPECT_NEAR(e->fixedVelocity.x, c.speedX, 1e-4f);
+        EXPECT_NEAR(e->fixedVelocity.z, 0.0f, 1e-4f);
     }
 }
 

@@ -161,10 +161,13 @@ struct EnemyFixture : ::testing::Test {
         model->transform()->SetParent(g->transform(), false);
         model->transform()->SetLocalPosition({0, 0, 0});
         model->transform()->SetLocalEulerAngles({0, 90, 0});
-        model->AddComponent<KEZO::UnitAnimator>();
+        auto* bridge = model->AddComponent<KEZO::UnitAnimator>();
         kp::GameObject* shadow = Make("BlobShadow");
         shadow->transform()->SetParent(g->transform(), false);
         auto* mind = g->AddComponent<KEZO::EnemyAI>();
+        mind->rb = body;
+        mind->capsule = capsule;
+        mind->animator = bridge;
         mind->randomizeValues = false;
         mind->CollisionLayer = kp::Layers::GetMask({"Environment"});
         mind->AttackList = ThreeAttacks();
