@@ -82,7 +82,9 @@ TEST_F(PickUp, ALiftWithNobodyToLiftFails) {
 }
 
 TEST_F(PickUp, TheThrowLetsTheEnemyGoMarkedAsThrown) {
-    Floor();
+    // How far a throw flies depends on the enemy's mass; the landing keeps it near the fighter.
+    Make("LongFloor", {0, -0.5f, 0}, kp::Layers::Environment)->AddComponent<kp::BoxCollider>()->size = {
+        200, 1, 10};
     SpawnFighter();
     KEZO::EnemyAI* e = LyingEnemy(-0.8f);
     Lift();
@@ -99,10 +101,17 @@ TEST_F(PickUp, TheThrowLetsTheEnemyGoMarkedAsThrown) {
     EXPECT_TRUE(e->capsule->enabled());
     EXPECT_FALSE(e->GetComponent<KEZO::HealthSystem>()->invulnerable);
     EXPECT_TRUE(e->transform()->Find("BlobShadow")->gameObject()->activeSelf());
-    // The push sends it forward (the fighter faces -x) and up.
-    const float startX = e->transform()->position().x;
+    // The push sends it forward (the fighter faces -x) and up; it lands near the fighter at the
+    // depth it had in the hand, hurt by the fall, and lies down.
+    const kp::Vec3 start = e->transform()->position();
     RunFor(0.1);
-    EXPECT_LT(e->transform()->position().x, startX - 0.5f);
+    EXPECT_LT(e->transform()->position().x, start.x - 0.25f);
+    for (int i = 0; i < 400 && e->enemyState == UNITSTATE::KNOCKDOWN; ++i)
+        run().Step();
+    EXPECT_EQ(e->enemyState, UNITSTATE::KNOCKDOWNGROUNDED);
+    EXPECT_LE(glm::length(e->transform()->position() - fighter->transform()->position()), 3.6f + 0.15f);
+    EXPECT_NEAR(e->transform()->position().z, start.z, 1e-3f);
+    EXPECT_EQ(Hp(e), 20 - 12);
 
     // Nothing is carried any more: a second throw does nothing.
     log.Clear();
