@@ -75,9 +75,9 @@ Vec3 RotateTowards(const Vec3& current, const Vec3& target, float maxRadians, fl
     if (angle <= maxRadians || angle < 1e-6f) return b * newLen;
     Vec3 axis = glm::cross(a, b);
     if (glm::length(axis) < 1e-6f) {
-        // Opposite directions: turn about any perpendicular axis, up first.
-        axis = glm::cross(a, Vec3(0, 1, 0));
-        if (glm::length(axis) < 1e-6f) axis = glm::cross(a, Vec3(1, 0, 0));
+        // Opposite directions: turn about the vertical, so that a unit turning round stays upright;
+        // a vertical vector turns about x.
+        axis = std::fabs(a.y) < 0.999f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
     }
     Quat turn = glm::angleAxis(maxRadians, glm::normalize(axis));
     return glm::normalize(turn * a) * newLen;

@@ -90,3 +90,13 @@ TEST(CoreEvent, SubscribersRunInOrderAndRemoveByPair) {
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(e.HasSubscribers() && e.SubscriberCount() != 1);
 }
+
+TEST(CoreMath, RotateTowardsTurnsRoundAboutTheVertical) {
+    // A unit facing +Z asked to face -Z turns in the horizontal plane and never tips.
+    Vec3 v = RotateTowards({0, 0, 1}, {0, 0, -1}, 0.5f, 0);
+    EXPECT_NEAR(v.y, 0, 1e-6f);
+    EXPECT_NEAR(glm::length(v), 1, 1e-5f);
+    EXPECT_NEAR(std::acos(glm::dot(v, Vec3(0, 0, 1))), 0.5f, 1e-4f);
+    Vec3 done = RotateTowards({0, 0, 1}, {0, 0, -1}, 10.0f, 0);
+    EXPECT_NEAR(glm::length(done - Vec3(0, 0, -1)), 0, 1e-5f);
+}
