@@ -190,10 +190,7 @@ void PlayerMovement::LookToDir(DIRECTION dir) {
     if (dir != DIRECTION::Left && dir != DIRECTION::Right) return;
     const float speed = isGrounded ? rotationSpeed : jumpRotationSpeed;
     const kp::Vec3 target(0, 0, -FacingFactor(dir));
-    kp::Vec3 forward = transform()->forward();
-    // Facing exactly away, a rotate-towards may pick a tilting axis; a hair of sideways lean
-    // makes the turn go round the vertical axis.
-    if (glm::dot(forward, target) < -0.9999f) forward = glm::normalize(forward + kp::Vec3(0.001f, 0, 0));
+    const kp::Vec3 forward = transform()->forward();
     const kp::Vec3 turned = kp::RotateTowards(forward, target, speed * kp::Time::deltaTime(), 0.0f);
     transform()->SetRotation(kp::LookRotation(turned, kp::Vec3(0, 1, 0)));
     currentDirection = dir;

@@ -14,11 +14,15 @@ TEST_F(PlayerMovementArena, PushingRightWalksTowardMinusXAtWalkSpeedAndFacesRigh
     SpawnFighter();
     combat->currentDirection = DIRECTION::Left;
     movement->currentDirection = DIRECTION::Left;
+    combat->TurnToDir(DIRECTION::Left);
     movement->InputEvent({1, 0});
     EXPECT_EQ(State(), UNITSTATE::WALK);
     EXPECT_EQ(movement->currentDirection, DIRECTION::Right);
     stick->dir = {1, 0};
-    Frames(30);
+    for (int i = 0; i < 30; ++i) {
+        run().Step();
+        EXPECT_GT(player->transform()->up().y, 0.999f) << "turning round upright, frame " << i;
+    }
     // The wanted velocity carries the vertical speed plus one step of gravity; the floor's
     // friction takes a little off what the body keeps.
     const float vy = movement->fixedVelocity.y;
