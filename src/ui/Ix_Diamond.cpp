@@ -41,6 +41,13 @@ void Ix_Diamond::Update_Diamond() {
     Show(GLOBAL_VALUE::Diamond());
 }
 
+void Ix_Diamond::Update_Diamond_All() {
+    // Not just `instance`: the canvas holds several counters, and the one created last may be on
+    // a panel that is hidden while the HUD's counter shows.
+    for (Ix_Diamond* counter : kp::FindObjectsOfType<Ix_Diamond>())
+        if (counter->isActiveAndEnabled()) counter->Update_Diamond();
+}
+
 void Ix_Diamond::Add_Diamond(int _amount) {
     AddToBalance(_amount);
 }

@@ -27,6 +27,8 @@ class Ix_Diamond : public kezo::platform::Component {
 
     // Adds to the stored balance once and brings every active counter in step with it.
     static void AddToBalance(int amount);
+    // Shows the stored balance on every active counter (after something else changed it).
+    static void Update_Diamond_All();
     // Asks for a rewarded advertisement; when watched, DiamondReward diamonds and the reward
     // sound (and, for the victory panel, "imgChoe_MoreDiamond" hidden).
     static void RequestReward(bool victory);

@@ -36,7 +36,7 @@ void DiamondPickup::LateUpdate() {
 void DiamondPickup::AddDiamond() {
     if (gameObject()->destroyRequested()) return;  // already collected this frame
     GLOBAL_VALUE::Diamond(GLOBAL_VALUE::Diamond() + DiamondGain);
-    if (Ix_Diamond::instance) Ix_Diamond::instance->Update_Diamond();
+    Ix_Diamond::Update_Diamond_All();
     const kp::Vec3 position = transform()->position();
     SpawnAt(pickupEffect.get(), position);
     if (!pickupSFX.empty()) GlobalAudioPlayer::PlaySFXAtPosition(pickupSFX, position);

@@ -79,11 +79,13 @@ TEST_F(Diamond, BalanceKeepsPickupsCollectedWhileACounterIsUp) {
     Start();
     GLOBAL_VALUE::Diamond(40);
     Ix_Diamond* counter = Counter("Counter");
+    Ix_Diamond* hiddenLater = Counter("PanelCounter");  // created last, then hidden
     run().Step();
+    hiddenLater->gameObject()->SetActive(false);
     EXPECT_EQ(counter->txtDiamond->text, ": 40");
     Make("Diamond")->AddComponent<KEZO::DiamondPickup>()->AddDiamond();  // +2 while the counter shows
     EXPECT_EQ(GLOBAL_VALUE::Diamond(), 42);
-    EXPECT_EQ(counter->txtDiamond->text, ": 42");
+    EXPECT_EQ(counter->txtDiamond->text, ": 42") << "every shown counter, not only the last created";
     counter->Add_Diamond(5);
     EXPECT_EQ(GLOBAL_VALUE::Diamond(), 47) << "the stored balance grows, not the counter's old copy";
     EXPECT_EQ(counter->txtDiamond->text, ": 47");
