@@ -10,10 +10,11 @@ trap 'rm -rf "$tmp"' EXIT
     || fail "a 30-frame headless run exited $?"
 grep -q '"event":"scene-loaded","name":"TestArena"' "$tmp/trace.jsonl" || fail "the trace has no scene-loaded line"
 
-# Without --scene the first scene of the build list starts.
-"$kezo" --headless --frames 2 --until scene:TestArena --data-dir "$tmp/data" \
-    || fail "--until scene:TestArena did not hold"
-"$kezo" --headless --frames 5 --until scene:Elsewhere --data-dir "$tmp/data" 2>"$tmp/err"
+# Without --scene the first scene of the build list (the boot scene) starts; its remote data file
+# is asked of a closed loopback port so that the test never leaves the machine.
+"$kezo" --headless --frames 2 --until scene:Boot --remote-url http://127.0.0.1:9/uc --data-dir "$tmp/data" \
+    || fail "--until scene:Boot did not hold"
+"$kezo" --headless --scene TestArena --frames 5 --until scene:Elsewhere --data-dir "$tmp/data" 2>"$tmp/err"
 [ $? -eq 1 ] || fail "--until that never holds did not exit 1"
 grep -q "did not hold" "$tmp/err" || fail "no message when --until did not hold"
 

@@ -88,23 +88,30 @@ TEST(AppProgram, BadOptionsExitTwoWithAMessage) {
 TEST(AppProgram, UntilEndsTheRunOnceItHolds) {
     TempDir dir;
     const std::string data = (dir.path() / "data").string();
-    Result held =
-        RunKezo(dir, {"--headless", "--frames", "100000", "--until", "scene:TestArena", "--data-dir", data});
+    Result held = RunKezo(
+        dir, {"--headless", "--scene", "TestArena", "--frames", "100000", "--until", "scene:TestArena", "--data-dir", data});
     EXPECT_EQ(held.code, 0) << held.err;
     EXPECT_NE(held.err.find("--until scene:TestArena held after frame 1"), std::string::npos) << held.err;
-    Result missed =
-        RunKezo(dir, {"--headless", "--frames", "3", "--until", "scene:Other", "--data-dir", data});
+    Result missed = RunKezo(
+        dir, {"--headless", "--scene", "TestArena", "--frames", "3", "--until", "scene:Other", "--data-dir", data});
     EXPECT_EQ(missed.code, 1);
     EXPECT_NE(missed.err.find("--until scene:Other did not hold before the run ended"), std::string::npos);
 }
 
+TEST(AppProgram, WithoutASceneTheBootSceneStarts) {
+    TempDir dir;
+    // The remote data file is asked of a closed loopback port: tests never leave the machine.
+    Result r = RunKezo(dir, {"--headless", "--frames", "3", "--until", "scene:Boot", "--remote-url",
+                             "http://127.0.0.1:9/uc", "--data-dir", (dir.path() / "data").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST(AppProgram, UnwiredGameOptionsWarn) {
     TempDir dir;
-    Result r =
-        RunKezo(dir, {"--headless", "--frames", "1", "--bot", "--data-dir", (dir.path() / "data").string()});
+    Result r = RunKezo(dir, {"--headless", "--scene", "TestArena", "--frames", "1", "--job", "1", "--data-dir",
+                             (dir.path() / "data").string()});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("--bot is not wired yet in this build; it has no effect"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("--job is not wired yet in this build; it has no effect"), std::string::npos) << r.err;
 }
 
 // The game's own checks need the ad settings of the shipped assets in any folder they validate.
