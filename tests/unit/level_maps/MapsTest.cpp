@@ -1,0 +1,127 @@
+// The shipped level maps, loaded as the game loads them: each has the level's controller, a spawn
+// point, three waves ending in gates with every enemy tier and a boss, camera bounds that reach
+// every gate, and the hazards its setting promises.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "TestSupport.h"
+#include "enemies/DoorControl.h"
+#include "enemies/EnemyWaveSystem.h"
+#include "level/GameManager.h"
+#include "level/PlayerSpawnPoint.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "world/CameraFollow.h"
+#include "world/KillBox.h"
+
+namespace kezo::maps_test {
+namespace {
+
+namespace kp = kezo::platform;
+
+struct MapCase {
+    const char* scene;
+    bool deadGround;  // a pit or water the fighter can be lost in
+    bool finalDoor;   // the last wave ends in the door that completes the level
+};
+
+const MapCase kMaps[] = {
+    {"Level_Yard", false, false},
+    {"Level_Dock", true, false},
+    {"Level_Rooftop", true, true},
+};
+
+class MapsShipped : public ::testing::TestWithParam<MapCase> {
+  protected:
+    std::unique_ptr<kezo::testing::TestEngine> engine;
+
+    void SetUp() override {
+        kp::Log::SetEcho(false);
+        engine = std::make_unique<kezo::testing::TestEngine>(std::string(KEZO_SOURCE_DIR) + "/assets");
+        kp::PhysicsSystem::Install(*engine->engine);
+    }
+    void TearDown() override {
+        engine.reset();
+        kp::Log::SetEcho(true);
+    }
+};
+
+TEST_P(MapsShipped, LoadsWithControllerSpawnWavesAndCameraBounds) {
+    const MapCase& map = GetParam();
+    kp::LogCapture log;
+    ASSERT_TRUE(engine->engine->scenes().LoadNow(map.scene)) << map.scene;
+    // Only the map's own file is judged here; the catalogue and templates have tests of their own.
+    EXPECT_FALSE(log.Contains(std::string("scenes/") + map.scene + ".json")) << map.scene;
+
+    EXPECT_NE(kp::FindObjectOfType<KEZO::GameManager>(true), nullptr) << map.scene;
+    auto* spawn = kp::FindObjectOfType<KEZO::PlayerSpawnPoint>(true);
+    ASSERT_NE(spawn, nullptr) << map.scene;
+
+    auto* waves = kp::FindObjectOfType<KEZO::EnemyWaveSystem>(true);
+    ASSERT_NE(waves, nullptr) << map.scene;
+    ASSERT_EQ(waves->EnemyWaves.size(), 3u) << map.scene;
+    EXPECT_EQ(waves->isUse_FinalDoor, map.finalDoor) << map.scene;
+
+    std::set<std::string> tags;
+    std::vector<float> gateX;
+    for (const KEZO::EnemyWave& wave : waves->EnemyWaves) {
+        EXPECT_FALSE(wave.EnemyList.empty()) << map.scene << " " << wave.WaveName;
+        for (const auto& enemy : wave.EnemyList)
+            if (enemy) tags.insert(enemy->tag());
+        ASSERT_TRUE(wave.AreaCollider || wave.Door) << map.scene << " " << wave.WaveName << " has no gate";
+        gateX.push_back(wave.AreaCollider ? wave.AreaCollider->transform()->position().x
+                                          : wave.Door->transform()->position().x);
+    }
+    for (const char* tier : {"enemy_lv1", "enemy_lv2", "enemy_lv3", "enemy_boss"})
+        EXPECT_TRUE(tags.count(tier)) << map.scene << " lacks a " << tier << " placeholder";
+    bool bossInLastWave = false;
+    for (const auto& enemy : waves->EnemyWaves.back().EnemyList)
+        bossInLastWave = bossInLastWave || (enemy && enemy->CompareTag("enemy_boss"));
+    EXPECT_TRUE(bossInLastWave) << map.scene;
+    if (map.finalDoor) {
+        const auto& lastDoor = waves->EnemyWaves.back().Door;
+        ASSERT_TRUE(lastDoor) << map.scene;
+        auto* control = lastDoor->GetComponent<KEZO::DoorControl>();
+        ASSERT_NE(control, nullptr) << map.scene;
+        EXPECT_TRUE(control->isFinalDoor) << map.scene;
+    }
+
+    // Each arena's right limit (its gate plus the view offset) lies within the level's bounds, and
+    // the arenas run in play order toward screen-right (world -x) from the spawn point.
+    auto* camera = kp::FindObjectOfType<KEZO::CameraFollow>(true);
+    ASSERT_NE(camera, nullptr) << map.scene;
+    EXPECT_GT(camera->MinLeft, camera->MaxRight) << map.scene;
+    EXPECT_TRUE(camera->UseWaveAreaCollider) << map.scene;
+    float previous = spawn->transform()->position().x;
+    for (float x : gateX) {
+        EXPECT_LT(x, previous) << map.scene;
+        const float limit = x + camera->AreaColliderViewOffset;
+        EXPECT_GE(limit, camera->MaxRight) << map.scene << " gate at x " << x;
+        EXPECT_LE(limit, camera->MinLeft) << map.scene << " gate at x " << x;
+        previous = x;
+    }
+
+    const int deadLayer = kp::Layers::NameToLayer("DeadGround");
+    bool hasDeadGround = false;
+    for (kp::GameObject* g : kp::AllGameObjects(true))
+        hasDeadGround = hasDeadGround || (g->layer() == deadLayer && g->GetComponent<kp::BoxCollider>());
+    EXPECT_EQ(hasDeadGround, map.deadGround) << map.scene;
+    EXPECT_NE(kp::FindObjectOfType<KEZO::KillBox>(true), nullptr) << map.scene;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapsShipped, ::testing::ValuesIn(kMaps),
+                         [](const ::testing::TestParamInfo<MapCase>& info) {
+                             return std::string(info.param.scene);
+                         });
+
+}  // namespace
+}  // namespace kezo::maps_test
