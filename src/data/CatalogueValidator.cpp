@@ -1,0 +1,194 @@
+#include "data/CatalogueValidator.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/GameLink.h"
+#include "data/GameSettings.h"
+#include "data/LevelData.h"
+#include "platform/anim/AnimLibrary.h"
+#include "platform/audio/AudioClips.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Scene.h"
+
+namespace KEZO {
+namespace {
+
+namespace kp = kezo::platform;
+namespace fs = std::filesystem;
+
+std::string OutOfRange(int value, const char* list, size_t size) {
+    return std::to_string(value) + " is out of range (" + list + " has " + std::to_string(size) + " entries)";
+}
+
+bool InRange(int value, size_t size) {
+    return value >= 0 && static_cast<size_t>(value) < size;
+}
+
+}  // namespace
+
+bool IsSensibleShopCost(int shopCost, int numberLevel) {
+    if (shopCost == 0 || shopCost == 999) return true;
+    if (shopCost > 0) return shopCost <= 99999;
+    // levelReach never exceeds the job's level count, so a deeper lock could never open.
+    return -static_cast<long>(shopCost) < numberLevel;
+}
+
+std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector<std::string>& buildScenes,
+                                        const std::string& file) {
+    std::vector<std::string> problems;
+    auto report = [&](const std::string& field, const std::string& what) {
+        problems.push_back(file + ": " + field + ": " + what);
+    };
+    const size_t jobs = data.myReskinJob.size();
+    if (jobs == 0) report("myReskinJob", "no reskin job: the game has nothing to play");
+    if (!InRange(data.gameSelect, jobs))
+        report("gameSelect", OutOfRange(data.gameSelect, "myReskinJob", jobs));
+    if (!InRange(data.gameSelect_review, jobs))
+        report("gameSelect_review", OutOfRange(data.gameSelect_review, "myReskinJob", jobs));
+
+    // A template may stay null in the catalogue while no roster slot or level uses the entry.
+    std::vector<bool> charUsed(data.charData.size()), enemyUsed(data.enermyData.size());
+    for (size_t j = 0; j < jobs; ++j) {
+        const Reskin_job& job = data.myReskinJob[j];
+        const std::string at = "myReskinJob[" + std::to_string(j) + "]";
+        const int numberLevel = job.myReskin_Job_Setting.NumberLevel;
+
+        if (job.playerListLeng < 0 || static_cast<size_t>(job.playerListLeng) > job.playerList.size())
+            report(at + ".playerListLeng",
+                   std::to_string(job.playerListLeng) + " is more than playerList's " +
+                       std::to_string(job.playerList.size()) + " entries (or negative)");
+        for (size_t k = 0; k < job.playerList.size(); ++k) {
+            const PlayerList& slot = job.playerList[k];
+            const std::string slotAt = at + ".playerList[" + std::to_string(k) + "]";
+            if (!InRange(slot.charName, data.charData.size()))
+                report(slotAt + ".charName", OutOfRange(slot.charName, "charData", data.charData.size()));
+            else
+                charUsed[slot.charName] = true;
+            if (!IsSensibleShopCost(slot.shopCost, numberLevel))
+                report(slotAt + ".shopCost",
+                       std::to_string(slot.shopCost) +
+                           " is not 0 (free), 999 (ad), a price from 1 to 99999, or a level lock -n below "
+                           "NumberLevel " +
+                           std::to_string(numberLevel));
+        }
+
+        if (numberLevel < 1) report(at + ".myReskin_Job_Setting.NumberLevel", "must be at least 1");
+        if (numberLevel > 0 && job.enemy_Level_Scene.size() < static_cast<size_t>(numberLevel))
+            report(at + ".enemy_Level_Scene", "has " + std::to_string(job.enemy_Level_Scene.size()) +
+                                                  " entries but NumberLevel is " +
+                                                  std::to_string(numberLevel));
+
+        for (size_t i = 0; i < job.enemy_Level_Scene.size(); ++i) {
+            const Enemy_Level_Scene& level = job.enemy_Level_Scene[i];
+            const std::string levelAt = at + ".enemy_Level_Scene[" + std::to_string(i) + "]";
+            if (!InRange(level.sceneName, data.mapData.size())) {
+                report(levelAt + ".sceneName", OutOfRange(level.sceneName, "mapData", data.mapData.size()));
+            } else {
+                const std::string& scene = data.mapData[level.sceneName];
+                if (std::find(buildScenes.begin(), buildScenes.end(), scene) == buildScenes.end())
+                    report(levelAt + ".sceneName", "map scene '" + scene + "' (mapData[" +
+                                                       std::to_string(level.sceneName) +
+                                                       "]) is not in the build list");
+            }
+            if (!InRange(level.music, data.musicClip.size()))
+                report(levelAt + ".music", OutOfRange(level.music, "musicClip", data.musicClip.size()));
+
+            // The roster fills empty upper tiers from the tier below, so every pool of the level
+            // exists exactly when its group fields a tier-1 enemy.
+            int tierOne = 0;
+            for (size_t e = 0; e < data.enermyData.size(); ++e) {
+                const EnemyData& enemy = data.enermyData[e];
+                if (enemy.Group1 != level.enemyGroup && enemy.Group2 != level.enemyGroup) continue;
+                if (enemy.ThongSo_Enemy.Level >= 1 && enemy.ThongSo_Enemy.Level <= 4) enemyUsed[e] = true;
+                if (enemy.ThongSo_Enemy.Level == 1) ++tierOne;
+            }
+            if (tierOne == 0)
+                report(levelAt + ".enemyGroup", "group " + std::to_string(level.enemyGroup) +
+                                                    " fields no tier-1 enemy in enermyData, so the level's "
+                                                    "tier pools stay empty");
+        }
+    }
+    for (size_t c = 0; c < charUsed.size(); ++c)
+        if (charUsed[c] && !data.charData[c].Prefab)
+            report("charData[" + std::to_string(c) + "].Prefab",
+                   "no template, and a roster slot shows this fighter");
+    for (size_t e = 0; e < enemyUsed.size(); ++e)
+        if (enemyUsed[e] && !data.enermyData[e].Prefab)
+            report("enermyData[" + std::to_string(e) + "].Prefab",
+                   "no template, and a level's enemy pool holds it");
+    return problems;
+}
+
+namespace {
+
+// Music is written by sound name; a missing sound only plays silence in the game, so it is
+// looked for here.
+void CheckMusicNames(const std::string& path, std::vector<std::string>& problems) {
+    std::ifstream in(path);
+    nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    if (root.is_discarded() || !root.is_object() || !root.contains("musicClip") ||
+        !root["musicClip"].is_array())
+        return;  // the record reader reports the shape
+    const auto& clips = root["musicClip"];
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (!clips[i].is_string()) continue;
+        std::string error;
+        if (!kp::AudioClips::TryLoad(clips[i].get<std::string>(), &error))
+            problems.push_back(path + ": musicClip[" + std::to_string(i) + "]: " + error);
+    }
+}
+
+// A template broken once is reported by every record that points at it; one line is enough.
+void RemoveRepeats(std::vector<std::string>& problems) {
+    std::vector<std::string> seen;
+    std::vector<std::string> kept;
+    for (std::string& p : problems) {
+        if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
+        seen.push_back(p);
+        kept.push_back(std::move(p));
+    }
+    problems = std::move(kept);
+}
+
+void ValidateGameAssets(const std::string& assetsDir, std::vector<std::string>& problems) {
+    if (fs::is_directory(assetsDir + "/sounds"))
+        for (std::string& p : kp::AudioClips::Validate(assetsDir + "/sounds"))
+            problems.push_back(std::move(p));
+    if (fs::is_directory(assetsDir + "/anim")) {
+        kp::AnimLibrary anim(assetsDir + "/anim");
+        for (std::string& p : anim.ValidateAll())
+            problems.push_back(std::move(p));
+    }
+
+    std::string error;
+    if (!kp::Resources::LoadAsset<GameSettings>(GameSettings::ResourceName, &error))
+        problems.push_back(error);
+
+    const std::string catalogue = assetsDir + "/data/" + LevelData::ResourceName + ".json";
+    error.clear();
+    std::shared_ptr<LevelData> data = kp::Resources::LoadAsset<LevelData>(LevelData::ResourceName, &error);
+    if (!data) {
+        problems.push_back(error.empty() ? catalogue + ": cannot be read" : error);
+        RemoveRepeats(problems);
+        return;
+    }
+    CheckMusicNames(catalogue, problems);
+    std::vector<std::string> scenes;
+    for (int i = 0; i < kp::SceneManager::sceneCountInBuildSettings(); ++i)
+        scenes.push_back(fs::path(kp::SceneManager::GetScenePathByBuildIndex(i)).stem().string());
+    for (std::string& p : CheckCatalogue(*data, scenes, catalogue))
+        problems.push_back(std::move(p));
+    RemoveRepeats(problems);
+}
+
+const bool registered = [] {
+    kezo::app::RegisterValidator(ValidateGameAssets);
+    return true;
+}();
+
+}  // namespace
+}  // namespace KEZO

@@ -1,0 +1,21 @@
+#pragma once
+// The catalogue rules the game itself trusts without checking: indices into the catalogue's
+// lists, the number of levels, the enemy pools a level draws from and the roster's shop costs.
+// `kezo validate` runs these checks (registered from CatalogueValidator.cpp).
+#include <string>
+#include <vector>
+
+namespace KEZO {
+
+struct LevelData;
+
+// One "FILE: FIELD: problem" line for every broken rule of `data`; `file` names the catalogue in
+// the lines and `buildScenes` holds the scene names of the build list ("Level_Street").
+std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector<std::string>& buildScenes,
+                                        const std::string& file);
+
+// True when a roster slot's shop cost is one the menu understands: 0 free, 999 a rewarded ad, a
+// price in diamonds (1 to 99999), or -n a lock until level n is passed with n below `numberLevel`.
+bool IsSensibleShopCost(int shopCost, int numberLevel);
+
+}  // namespace KEZO
