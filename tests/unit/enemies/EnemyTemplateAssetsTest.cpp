@@ -85,8 +85,24 @@ const std::vector<EnemyLook>& Enemies() {
         boss.hair = {0.6f, 0.6f, 0.62f};
         boss.gloves = {0.95f, 0.75f, 0.15f};
         boss.backPiece = true;
-        return std::vector<EnemyLook>{
-            {"Thug", thug}, {"Brawler", brawler}, {"Striker", striker}, {"Boss", boss}};
+        HumanoidLook knifer =
+            Look(0.94f, 0.85f, 0.92f, {0.4f, 0.46f, 0.42f}, {0.22f, 0.22f, 0.24f}, {0.75f, 0.1f, 0.12f});
+        knifer.skin = {0.88f, 0.7f, 0.56f};
+        knifer.hair = {0.1f, 0.08f, 0.06f};
+        knifer.gloves = {0.08f, 0.08f, 0.08f};
+        knifer.shoes = {0.5f, 0.1f, 0.1f};
+        knifer.bareArms = true;
+        HumanoidLook kingpin =
+            Look(1.14f, 1.32f, 1.22f, {0.92f, 0.92f, 0.88f}, {0.9f, 0.9f, 0.86f}, {0.1f, 0.55f, 0.35f});
+        kingpin.headSize = 1.02f;
+        kingpin.skin = {0.78f, 0.58f, 0.44f};
+        kingpin.hair = {0.2f, 0.12f, 0.06f};
+        kingpin.gloves = {0.1f, 0.55f, 0.35f};
+        kingpin.shoes = {0.55f, 0.3f, 0.12f};
+        kingpin.cap = true;
+        kingpin.backPiece = true;
+        return std::vector<EnemyLook>{{"Thug", thug}, {"Brawler", brawler}, {"Striker", striker},
+                                      {"Boss", boss}, {"Knifer", knifer},   {"Kingpin", kingpin}};
     }();
     return enemies;
 }
@@ -307,6 +323,7 @@ TEST(EnemyTemplates, TheCatalogueFieldsEveryTierOfEveryLevel) {
             bosses.insert(b->name());
     }
     EXPECT_TRUE(bosses.count("Boss"));
+    EXPECT_TRUE(bosses.count("Kingpin"));
     const auto names = KEZO::TextAsset::Load("EnemyNames.txt");
     ASSERT_TRUE(names);
     EXPECT_GE(std::count(names->text.begin(), names->text.end(), '\n'), 10);

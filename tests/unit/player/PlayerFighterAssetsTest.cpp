@@ -51,8 +51,43 @@ HumanoidLook KenjiLook() {
     return look;
 }
 
+HumanoidLook TaroLook() {
+    HumanoidLook look;
+    look.height = 1.08f;
+    look.bulk = 1.25f;
+    look.shoulders = 1.15f;
+    look.headSize = 1.04f;
+    look.skin = {0.72f, 0.52f, 0.4f};
+    look.hair = {0.05f, 0.05f, 0.05f};
+    look.top = {0.95f, 0.62f, 0.12f};
+    look.bottoms = {0.08f, 0.08f, 0.1f};
+    look.gloves = {0.85f, 0.15f, 0.12f};
+    look.shoes = {0.3f, 0.18f, 0.1f};
+    look.accent = {0.08f, 0.08f, 0.1f};
+    look.bareArms = true;
+    return look;
+}
+
+HumanoidLook YumiLook() {
+    HumanoidLook look;
+    look.height = 0.98f;
+    look.bulk = 0.92f;
+    look.skin = {0.93f, 0.76f, 0.62f};
+    look.hair = {0.5f, 0.12f, 0.1f};
+    look.top = {0.15f, 0.6f, 0.35f};
+    look.bottoms = {0.9f, 0.88f, 0.8f};
+    look.gloves = {0.15f, 0.15f, 0.15f};
+    look.shoes = {0.15f, 0.6f, 0.35f};
+    look.accent = {0.95f, 0.85f, 0.2f};
+    look.backPiece = true;
+    return look;
+}
+
 const std::vector<FighterLook>& Fighters() {
-    static const std::vector<FighterLook> fighters = {{"Fighter1", KenjiLook()}, {"Fighter2", MaiLook()}};
+    static const std::vector<FighterLook> fighters = {{"Fighter1", KenjiLook()},
+                                                      {"Fighter2", MaiLook()},
+                                                      {"Fighter3", TaroLook()},
+                                                      {"Fighter4", YumiLook()}};
     return fighters;
 }
 
