@@ -164,11 +164,18 @@ void ValidateGameAssets(const std::string& assetsDir, std::vector<std::string>& 
             problems.push_back(std::move(p));
     }
 
+    // A folder with neither game data asset holds engine assets only (a test fixture, an extra
+    // folder); once one is there the game needs both.
+    const std::string catalogue = assetsDir + "/data/" + LevelData::ResourceName + ".json";
+    const std::string settings = assetsDir + "/data/" + GameSettings::ResourceName + ".json";
+    if (!fs::exists(catalogue) && !fs::exists(settings)) {
+        RemoveRepeats(problems);
+        return;
+    }
     std::string error;
     if (!kp::Resources::LoadAsset<GameSettings>(GameSettings::ResourceName, &error))
         problems.push_back(error);
 
-    const std::string catalogue = assetsDir + "/data/" + LevelData::ResourceName + ".json";
     error.clear();
     std::shared_ptr<LevelData> data = kp::Resources::LoadAsset<LevelData>(LevelData::ResourceName, &error);
     if (!data) {
