@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Demo.h"
 #include "app/GameLink.h"
 #include "app/Options.h"
 #include "platform/ads/AdProfile.h"
@@ -355,6 +356,8 @@ int RunProgram(int argc, char** argv) {
     if (!options.logFile.empty() && !platform::Log::SetFile(options.logFile))
         return UsageError("cannot open the log file " + options.logFile);
     if (options.validate) return RunValidate(options);
+    if (options.demo)
+        if (int code = PrepareDemo(options)) return code;
     return RunGame(options);
 }
 

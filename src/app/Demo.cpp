@@ -1,0 +1,164 @@
+#include "app/Demo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/GameLink.h"
+#include "app/Options.h"
+#include "enemies/EnemyWaveSystem.h"
+#include "level/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/render/RenderDevice.h"
+#include "player/HealthSystem.h"
+
+namespace kezo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Log;
+
+constexpr const char* kOutDir = "out";
+constexpr long kDemoFrames = 60L * 60L * 5L;  // five minutes of game time at 60 frames a second
+constexpr long kShotEvery = 600;
+
+// Level selection lays its buttons out in 130-unit cells 24 apart, eight a row, centred on the
+// 1920-unit canvas; the 1280x720 screen shows it at 2/3. The x of level 1's button in pixels.
+int LevelOneButtonX(const std::string& assetsDir) {
+    int levels = 30;
+    std::ifstream in(assetsDir + "/data/LevelData.json");
+    nlohmann::json root = nlohmann::json::parse(in, nullptr, false, true);
+    if (!root.is_discarded() && root.is_object()) {
+        int select = root.value("gameSelect", 0);
+        const auto jobs = root.value("myReskinJob", nlohmann::json::array());
+        if (select >= 0 && select < static_cast<int>(jobs.size()) && jobs[select].is_object())
+            levels =
+                jobs[select].value("myReskin_Job_Setting", nlohmann::json::object()).value("NumberLevel", 30);
+    }
+    const int columns = std::clamp(levels, 1, 8);
+    const double firstX = 960.0 - (columns * 130 + (columns - 1) * 24) / 2.0 + 65.0;
+    return static_cast<int>(firstX * 2.0 / 3.0 + 0.5);
+}
+
+// Taps on the 1280x720 screen (origin bottom-left): the first fighter, FIGHT, then level 1, at
+// frames the headless clock reaches with each screen shown.
+bool WriteMenuTaps(const std::string& path, int levelX) {
+    std::ofstream out(path);
+    if (!out) return false;
+    struct Tap {
+        long frame;
+        int x, y;
+    };
+    for (Tap t : {Tap{240, 240, 513}, Tap{330, 1025, 167}, Tap{450, levelX, 517}}) {
+        out << "{\"frame\": " << t.frame << ", \"touch\": 0, \"x\": " << t.x << ", \"y\": " << t.y
+            << ", \"phase\": \"began\"}\n";
+        out << "{\"frame\": " << t.frame + 2 << ", \"touch\": 0, \"x\": " << t.x << ", \"y\": " << t.y
+            << ", \"phase\": \"ended\"}\n";
+    }
+    return static_cast<bool>(out);
+}
+
+// Prints the level's progress once a second of game time and whenever the wave changes.
+class DemoProgress : public platform::EngineSystem {
+  public:
+    void EndFrame() override {
+        const KEZO::EnemyWaveSystem* waves = KEZO::EnemyWaveSystem::instance.get();
+        if (!waves) return;
+        const int wave = waves->currentWave;
+        const int total = static_cast<int>(waves->EnemyWaves.size());
+        size_t left = 0;
+        for (size_t w = static_cast<size_t>(std::max(wave, 0)); w < waves->EnemyWaves.size(); ++w)
+            left += waves->EnemyWaves[w].EnemyList.size();
+        int hp = -1, maxHp = -1;
+        if (platform::GameObject* player = platform::FindWithTag("Player"))
+            if (const KEZO::HealthSystem* health = player->GetComponent<KEZO::HealthSystem>()) {
+                hp = health->CurrentHp;
+                maxHp = health->MaxHp;
+            }
+        const float now = platform::Time::time();
+        const bool won = KEZO::GameManager::instance && KEZO::GameManager::instance->isVictory;
+        if (wave == lastWave_ && hp == lastHp_ && now < nextPrint_ && won == lastWon_) return;
+        lastWave_ = wave;
+        lastHp_ = hp;
+        lastWon_ = won;
+        nextPrint_ = now + 1.0f;
+        std::printf("demo: %6.1f s  %s  wave %d/%d  enemies left %zu  health %d/%d%s\n", now,
+                    platform::SceneManager::GetActiveScene().name.c_str(), std::min(wave + 1, total), total,
+                    left, hp, maxHp, won ? "  LEVEL CLEARED" : "");
+        std::fflush(stdout);
+    }
+
+  private:
+    int lastWave_ = -2;
+    int lastHp_ = -2;
+    bool lastWon_ = false;
+    float nextPrint_ = 0.0f;
+};
+
+const bool registered = [] {
+    RegisterGameStartup([](platform::Engine& engine, const Options& o) {
+        if (o.demo) engine.AddSystem(std::make_unique<DemoProgress>());
+    });
+    DeclareWiredOption("--demo");
+    return true;
+}();
+
+}  // namespace
+
+int PrepareDemo(Options& o) {
+    o.bot = true;
+    std::error_code ec;
+    fs::create_directories(kOutDir, ec);
+    if (!o.headless && !o.offscreen) {
+        platform::RenderDeviceDef probe;
+        probe.mode = platform::RenderMode::Offscreen;
+        probe.width = 64;
+        probe.height = 36;
+        if (!ec && platform::RenderDevice::Create(probe)) {
+            o.offscreen = true;
+        } else {
+            o.headless = true;
+            std::printf("demo: %s; running headless\n",
+                        ec ? ("cannot create " + std::string(kOutDir) + "/: " + ec.message()).c_str()
+                           : "no offscreen rendering on this machine");
+        }
+    }
+    // A run given its own length plays exactly that long; otherwise it ends when level 1 is won.
+    if (o.frames == 0) {
+        o.frames = kDemoFrames;
+        if (o.until.empty()) o.until = "level-complete";
+    }
+    if (o.inputFile.empty()) {
+        std::string assets = o.assetsDir.empty() ? std::string(KEZO_SOURCE_DIR) + "/assets" : o.assetsDir;
+        std::string taps = std::string(kOutDir) + "/demo_menu_taps.jsonl";
+        if (!WriteMenuTaps(taps, LevelOneButtonX(assets))) {
+            std::fprintf(stderr, "kezo --demo: cannot write the menu taps to %s\n", taps.c_str());
+            return 1;
+        }
+        o.inputFile = taps;
+    }
+    if (o.offscreen && o.screenshots.empty()) {
+        for (long frame : {200L, 400L})
+            o.screenshots.push_back(
+                {frame, std::string(kOutDir) + "/demo_menu_" + std::to_string(frame) + ".png"});
+        for (long frame = 600; frame <= o.frames; frame += kShotEvery)
+            o.screenshots.push_back(
+                {frame, std::string(kOutDir) + "/demo_" + std::to_string(frame) + ".png"});
+        std::printf("demo: offscreen rendering; screenshots go to %s/\n", kOutDir);
+    } else if (o.headless) {
+        std::printf("demo: headless, so no screenshots\n");
+    }
+    std::printf("demo: boot, menu (scripted taps), level 1 played by the bot; up to %ld frames\n", o.frames);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace kezo::app
