@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/GameLink.h"
 #include "data/CatalogueValidator.h"
 #include "data/LevelData.h"
 #include "platform/core/GameObject.h"
@@ -112,6 +113,40 @@ TEST(ValidateShopCost, AcceptsOnlyCostsTheMenuUnderstands) {
                                     {-30, false},
                                     {-1000, false}})
         EXPECT_EQ(KEZO::IsSensibleShopCost(c.cost, 30), c.sensible) << c.cost;
+}
+
+}  // namespace
+
+namespace {
+
+bool Mentions(const std::vector<std::string>& problems, const std::string& text) {
+    for (const std::string& p : problems)
+        if (p.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<std::string> RunValidators(const kezo::testing::TempDir& assets) {
+    kezo::testing::TestEngine engine{assets.str(), false};
+    std::vector<std::string> problems;
+    for (const kezo::app::Validator& validator : kezo::app::Validators())
+        validator(assets.str(), problems);
+    return problems;
+}
+
+// The registered check reads the folder it is given: its catalogue, and the settings beside it.
+TEST(ValidateGameData, RegisteredCheckReadsTheFoldersCatalogue) {
+    kp::Log::SetEcho(false);
+    kezo::testing::TempDir assets;
+    assets.Write("data/LevelData.json", R"({"gameSelect": 2, "myReskinJob": []})");
+    std::vector<std::string> problems = RunValidators(assets);
+    EXPECT_TRUE(
+        Mentions(problems, "LevelData.json: gameSelect: 2 is out of range (myReskinJob has 0 entries)"));
+    EXPECT_TRUE(Mentions(problems, "GameSettings.json")) << "a catalogue without its game settings passed";
+
+    kezo::testing::TempDir engineOnly;
+    engineOnly.Write("build.json", R"({"scenes": []})");
+    EXPECT_FALSE(Mentions(RunValidators(engineOnly), "LevelData"));
+    kp::Log::SetEcho(true);
 }
 
 }  // namespace
