@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# `kezo validate` passes the shipped assets, and a copy with one broken catalogue index fails with
+# a line naming the catalogue file and the broken field.
+set -u
+kezo="$1"
+source_dir="${2:-$(cd "$(dirname "$0")/../.." && pwd)}"
+assets="$source_dir/assets"
+fail() { echo "FAIL: $*"; exit 1; }
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+"$kezo" validate --assets "$assets" >"$tmp/shipped" 2>&1
+code=$?
+[ $code -eq 0 ] || fail "validate of the shipped assets exited $code: $(head -20 "$tmp/shipped")"
+[ "$(wc -l <"$tmp/shipped")" -eq 1 ] || fail "a clean validate prints more than one line: $(cat "$tmp/shipped")"
+
+cp -r "$assets" "$tmp/assets"
+python3 - "$tmp/assets/data/LevelData.json" <<'PY' || fail "cannot break the copied catalogue"
+import json, re, sys
+path = sys.argv[1]
+text = re.sub(r"^\s*//.*$", "", open(path, encoding="utf-8").read(), flags=re.M)
+data = json.loads(text)
+job = data["myReskinJob"][data.get("gameSelect", 0)]
+job["enemy_Level_Scene"][0]["sceneName"] = len(data["mapData"]) + 5
+open(path, "w", encoding="utf-8").write(json.dumps(data, ensure_ascii=False, indent=2))
+PY
+"$kezo" validate --assets "$tmp/assets" >"$tmp/broken" 2>&1
+code=$?
+[ $code -eq 1 ] || fail "validate of a broken catalogue exited $code, not 1: $(head -20 "$tmp/broken")"
+grep -q "LevelData.json: myReskinJob\[[0-9]*\].enemy_Level_Scene\[0\].sceneName: .* is out of range (mapData has" \
+    "$tmp/broken" || fail "no line names the broken file and field: $(head -20 "$tmp/broken")"
+echo "ok"
