@@ -1,0 +1,399 @@
+#include "level/Bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "app/GameLink.h"
+#include "app/Options.h"
+#include "data/CombatTypes.h"
+#include "data/UnitState.h"
+#include "enemies/DoorControl.h"
+#include "enemies/EnemyActions.h"
+#include "enemies/EnemyWaveSystem.h"
+#include "level/GameManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "player/HealthSystem.h"
+#include "player/InputManager.h"
+#include "player/PlayerCombat.h"
+#include "world/BreakableObject.h"
+#include "world/DiamondPickup.h"
+#include "world/HealthPickup.h"
+#include "world/WeaponPickup.h"
+
+namespace KEZO {
+
+namespace kp = kezo::platform;
+using kp::KeyCode;
+using kp::Vec3;
+
+namespace {
+
+constexpr float kStuckTime = 1.0f;  // seconds without progress that count as stuck
+constexpr float kSameLevel = 1.5f;  // items farther above or below are out of reach
+constexpr float kNearEnemy = 2.5f;  // an enemy this close stops errands
+
+float Now() {
+    return kp::Time::time();
+}
+
+bool Alive(const EnemyActions& e) {
+    return e.gameObject()->activeInHierarchy() && !e.isDead && e.enemyState != UNITSTATE::DEATH;
+}
+
+// Weighted distance: being in another lane costs more than being farther along the street.
+float LaneDistance(const Vec3& a, const Vec3& b) {
+    return std::abs(a.x - b.x) + 1.5f * std::abs(a.z - b.z);
+}
+
+template <class T>
+kp::GameObject* NearestItem(const Vec3& from, float range) {
+    kp::GameObject* best = nullptr;
+    float bestDistance = range;
+    for (T* item : kp::FindObjectsOfType<T>()) {
+        const Vec3 at = item->transform()->position();
+        if (std::abs(at.y - from.y) > kSameLevel) continue;
+        const float d = LaneDistance(from, at);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = item->gameObject();
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+FighterBot::FighterBot(const Def& def) : def_(def), random_(def.seed) {}
+
+FighterBot::~FighterBot() = default;
+
+FighterBot* FighterBot::Install(kp::Engine& engine, const Def& def) {
+    if (FighterBot* existing = engine.GetSystem<FighterBot>()) return existing;
+    return engine.AddSystem(std::make_unique<FighterBot>(def));
+}
+
+bool FighterBot::Chance(float p) {
+    return std::uniform_real_distribution<float>(0, 1)(random_) < p;
+}
+
+FighterBot::Keys FighterBot::ReadKeys() const {
+    // The hub's own bindings, so the bot presses what the level listens to.
+    const InputManager* hub = kp::FindObjectOfType<InputManager>();
+    InputManager defaults;
+    const InputManager& m = hub ? *hub : defaults;
+    return {m.Left, m.Right, m.Up, m.Down, m.PunchKey, m.KickKey, m.DefendKey, m.JumpKey, m.PK_PickupKey};
+}
+
+void FighterBot::OnSceneUnloading() {
+    goal_ = Goal::None;
+    stuckSince_ = -1;
+    detourUntil_ = -1;
+    defendUntil_ = -1;
+    jumpKickAt_ = -1;
+    comboStep_ = 0;
+}
+
+void FighterBot::EndFrame() {
+    kp::InputSystem* input = kp::InputSystem::Active();
+    if (!input) return;
+    wanted_.clear();
+    taps_.clear();
+    keys_ = ReadKeys();
+
+    PlayerCombat* me = PlayerCombat::instance.get();
+    const GameManager* level = GameManager::instance.get();
+    const bool alive = me && me->isActiveAndEnabled() && !me->isDead;
+    if (level && level->isGameover && !alive) {
+        // The game-over screen restarts on a punch; a person taps once it shows.
+        goal_ = Goal::Restart;
+        if (Now() >= restartTapAt_) {
+            Tap(keys_.punch);
+            restartTapAt_ = Now() + 1.0;
+        }
+    } else if (alive && !(level && level->isVictory)) {
+        Think(*me, keys_);
+    } else {
+        goal_ = Goal::None;
+    }
+    Flush(*input);
+}
+
+void FighterBot::Think(PlayerCombat& me, const Keys& keys) {
+    const Vec3 p = me.transform()->position();
+    const double now = Now();
+
+    // The second half of a jump kick: the kick goes in while in the air.
+    if (jumpKickAt_ >= 0 && now >= jumpKickAt_) {
+        Tap(keys.kick);
+        jumpKickAt_ = -1;
+    }
+
+    kp::GameObject* target = nullptr;
+    float nearest = std::numeric_limits<float>::infinity();
+    for (EnemyActions* e : kp::FindObjectsOfType<EnemyActions>()) {
+        if (!Alive(*e)) continue;
+        const float d = LaneDistance(p, e->transform()->position());
+        if (d < nearest) {
+            nearest = d;
+            target = e->gameObject();
+        }
+    }
+    const bool enemyNear = target && nearest < kNearEnemy;
+
+    // Errands between fights: health when hurt, a weapon when empty-handed, diamonds, props.
+    if (!enemyNear) {
+        const HealthSystem* health = me.GetComponent<HealthSystem>();
+        const bool hurt =
+            health && health->MaxHp > 0 &&
+            static_cast<float>(health->CurrentHp) < def_.healthWanted * static_cast<float>(health->MaxHp);
+        kp::GameObject* item = hurt ? NearestItem<HealthPickup>(p, def_.itemRange) : nullptr;
+        if (!item && !me.currentWeapon) item = NearestItem<WeaponPickup>(p, def_.itemRange);
+        if (!item && !target) item = NearestItem<DiamondPickup>(p, def_.itemRange);
+        if (item) {
+            goal_ = Goal::Fetch;
+            const bool weapon = item->GetComponent<WeaponPickup>() != nullptr;
+            if (weapon && me.itemInRange.get() == item) {
+                if (now >= nextTap_) {
+                    Tap(keys.pickup);
+                    nextTap_ = now + def_.tapInterval * 2;
+                }
+                return;
+            }
+            WalkTo(p, item->transform()->position(), 0.3f, false);
+            return;
+        }
+        if (!target) {
+            if (kp::GameObject* prop = NearestItem<BreakableObject>(p, 6.0f)) {
+                goal_ = Goal::Smash;
+                Fight(me, *prop, keys);
+                return;
+            }
+        }
+    }
+    if (target) {
+        goal_ = Goal::Fight;
+        Fight(me, *target, keys);
+        return;
+    }
+    goal_ = Goal::Advance;
+    Advance(me);
+}
+
+void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys& keys) {
+    const Vec3 p = me.transform()->position();
+    const Vec3 e = enemy.transform()->position();
+    const double now = Now();
+    const float side = e.x >= p.x ? 1.0f : -1.0f;  // where the enemy is along x
+    const float gapX = std::abs(e.x - p.x);
+    const float gapZ = std::abs(e.z - p.z);
+    const UNITSTATE state = me.playerState ? me.playerState->currentState : UNITSTATE::IDLE;
+
+    // Defending: hold the key through the enemy's swing, some of the time.
+    const EnemyActions* foe = enemy.GetComponent<EnemyActions>();
+    const bool swinging = foe && foe->enemyState == UNITSTATE::ATTACK && gapX < 2.0f && gapZ < 1.0f;
+    if (!swinging) {
+        attackAnswered_ = false;
+    } else if (!attackAnswered_ || lastAttacker_.get() != &enemy) {
+        attackAnswered_ = true;
+        lastAttacker_ = &enemy;
+        const HealthSystem* health = me.GetComponent<HealthSystem>();
+        const bool low = health && health->CurrentHp * 2 < health->MaxHp;
+        if (Chance(low ? std::max(def_.defendChance, 0.75f) : def_.defendChance))
+            defendUntil_ = now + def_.defendTime;
+    }
+    if (now < defendUntil_) {
+        Hold(keys.defend);
+        return;
+    }
+
+    // Flanked: an enemy close behind in the same lane; step out of its lane and fight on.
+    if (foe) {
+        for (const EnemyActions* other : kp::FindObjectsOfType<EnemyActions>()) {
+            if (other->gameObject() == &enemy || !Alive(*other)) continue;
+            const Vec3 o = other->transform()->position();
+            const bool behind =
+                (o.x - p.x) * side < 0 && std::abs(o.x - p.x) < 2.0f && std::abs(o.z - p.z) < 0.8f;
+            if (!behind) continue;
+            const float away = o.z > p.z ? -1.4f : 1.4f;
+            const Vec3 aside(p.x, p.y, p.z + away);
+            if (SafeGround(aside)) {
+                WalkTo(p, aside, 0.12f, false);
+                return;
+            }
+        }
+    }
+
+    const bool inLane = gapZ < def_.laneTolerance;
+    const bool inReach = inLane && gapX < def_.reach + (foe ? 0.35f : 0.6f) && gapX > 0.35f;
+    if (!inReach) {
+        // A jump kick closes a short gap along the lane.
+        const bool canJump = foe && inLane && gapX > 1.7f && gapX < 2.6f && state != UNITSTATE::JUMPING &&
+                             jumpKickAt_ < 0 && now >= nextTap_ && Chance(0.02f);
+        // Props stand in the way: come at them along the street, not from beside them.
+        const float keep = foe ? def_.reach : def_.reach + 0.3f;
+        Vec3 goal(e.x - side * keep, p.y, e.z);
+        // Never at the edge of a hole, where a knock-down ends in it: wait for the enemy to come out.
+        if (!SafeGround(goal)) goal = SafeGround(Vec3(goal.x, p.y, p.z)) ? Vec3(goal.x, p.y, p.z) : p;
+        WalkTo(p, goal, 0.12f, foe && gapX < 3.0f);
+        if (canJump) {
+            Tap(keys.jump);
+            jumpKickAt_ = now + 0.15;
+            nextTap_ = now + 0.8;
+        }
+        return;
+    }
+
+    // Face the enemy: the combat facing follows the stick at once. DIRECTION Right is world -x.
+    const DIRECTION facing = side < 0 ? DIRECTION::Right : DIRECTION::Left;
+    if (me.currentDirection != facing) {
+        Hold(side < 0 ? keys.right : keys.left);
+        return;
+    }
+    const bool ready = state == UNITSTATE::IDLE || state == UNITSTATE::WALK || state == UNITSTATE::PUNCH ||
+                       state == UNITSTATE::KICK || state == UNITSTATE::USEWEAPON;
+    if (!ready || now < nextTap_) return;
+
+    // Combos: three punches, two kicks, or punches finished by a kick.
+    static constexpr int kCombos[][3] = {{1, 1, 1}, {2, 2, 0}, {1, 1, 2}};
+    if (comboStep_ == 0) comboKind_ = std::uniform_int_distribution<int>(0, 2)(random_);
+    const int press = kCombos[comboKind_][comboStep_];
+    if (press != 0) Tap(press == 1 ? keys.punch : keys.kick);
+    ++comboStep_;
+    if (comboStep_ >= 3 || press == 0) {
+        comboStep_ = 0;
+        nextTap_ = now + def_.comboPause;
+    } else {
+        nextTap_ = now + def_.tapInterval;
+    }
+}
+
+bool FighterBot::WalkTo(const Vec3& from, Vec3 goal, float tolerance, bool laneFirst) {
+    const double now = Now();
+    if (now < detourUntil_) goal.z = detourZ_;
+    float dx = goal.x - from.x;
+    float dz = goal.z - from.z;
+    if (std::abs(dx) <= tolerance && std::abs(dz) <= tolerance) {
+        stuckSince_ = -1;
+        return true;
+    }
+    if (laneFirst && std::abs(dz) > def_.laneTolerance) dx = 0;
+
+    // Step around a hole: probe the ground one step ahead and take the other side in depth.
+    const float stepX = std::abs(dx) > tolerance ? (dx > 0 ? 0.8f : -0.8f) : 0.0f;
+    if (stepX != 0 && !GroundAt(from + Vec3(stepX, 0, 0))) {
+        const bool forwardOk = GroundAt(from + Vec3(stepX, 0, 1.2f));
+        dz = forwardOk ? 1.0f : -1.0f;
+        dx = GroundAt(from + Vec3(0, 0, dz > 0 ? 0.6f : -0.6f)) ? 0.0f : dx;
+    }
+
+    // World -x is screen-right: the Right key walks toward -x, Up walks toward -z.
+    if (std::abs(dx) > tolerance * 0.5f) Hold(dx < 0 ? keys_.right : keys_.left);
+    if (std::abs(dz) > tolerance * 0.5f) Hold(dz < 0 ? keys_.up : keys_.down);
+
+    // Stuck against something: a detour through another lane for a moment.
+    if (glm::distance(from, lastPosition_) > 0.02f) {
+        lastPosition_ = from;
+        stuckSince_ = now;
+    } else if (stuckSince_ < 0) {
+        stuckSince_ = now;
+    } else if (now - stuckSince_ > kStuckTime) {
+        detourZ_ = from.z > 0 ? from.z - 1.5f : from.z + 1.5f;
+        detourUntil_ = now + 0.8;
+        stuckSince_ = now;
+    }
+    return false;
+}
+
+// No enemy about: on toward the way out of the cleared arena (its gate), else along -x.
+void FighterBot::Advance(PlayerCombat& me) {
+    const Vec3 p = me.transform()->position();
+    const double now = Now();
+    Vec3 goal = p + Vec3(-3, 0, 0);
+    if (const EnemyWaveSystem* waves = EnemyWaveSystem::instance.get()) {
+        const int cleared = waves->currentWave - 1;
+        if (cleared >= 0 && cleared < static_cast<int>(waves->EnemyWaves.size())) {
+            const EnemyWave& wave = waves->EnemyWaves[static_cast<size_t>(cleared)];
+            const kp::GameObject* gate =
+                wave.AreaCollider ? wave.AreaCollider->gameObject() : wave.Door.get();
+            if (gate) goal.x = std::min(goal.x, gate->transform()->position().x - 2.0f);
+            // A door opens as the fighter walks in; one already standing in it steps out and back.
+            const DoorControl* door = wave.Door ? wave.Door->GetComponent<DoorControl>() : nullptr;
+            if (door && door->isOpenEnable && !door->isOpen) {
+                const float doorX = wave.Door->transform()->position().x;
+                const bool inside = std::abs(p.x - doorX) < 0.9f;
+                if (inside && stuckSince_ >= 0 && now - stuckSince_ > 0.5 && now >= backOffUntil_)
+                    backOffUntil_ = now + 0.8;
+                if (now < backOffUntil_) goal.x = doorX + 3.0f;
+            }
+        }
+    }
+    goal.z = 0.8f;
+    WalkTo(p, goal, 0.3f, false);
+}
+
+bool FighterBot::SafeGround(const Vec3& point) {
+    for (const Vec3 offset :
+         {Vec3(0), Vec3(1.6f, 0, 0), Vec3(-1.6f, 0, 0), Vec3(0, 0, 0.8f), Vec3(0, 0, -0.8f)})
+        if (!GroundAt(point + offset)) return false;
+    return true;
+}
+
+bool FighterBot::GroundAt(const Vec3& point) {
+    static const kp::LayerMask ground = kp::Layers::GetMask({LayerName::Environment});
+    return kp::Physics::Raycast(point + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 1.2f, ground);
+}
+
+void FighterBot::Tap(KeyCode key) {
+    taps_.push_back(key);
+}
+
+void FighterBot::Flush(kp::InputSystem& input) {
+    const int64_t frame = kp::Time::frameCount() + 1;
+    for (KeyCode key : held_)
+        if (std::find(wanted_.begin(), wanted_.end(), key) == wanted_.end())
+            input.Queue(kp::InputEvent::Key(frame, key, false));
+    for (KeyCode key : wanted_)
+        if (std::find(held_.begin(), held_.end(), key) == held_.end())
+            input.Queue(kp::InputEvent::Key(frame, key, true));
+    held_ = wanted_;
+    // A tap presses and releases within one frame: the game sees the press edge.
+    for (KeyCode key : taps_) {
+        if (std::find(held_.begin(), held_.end(), key) != held_.end()) continue;
+        input.Queue(kp::InputEvent::Key(frame, key, true));
+        input.Queue(kp::InputEvent::Key(frame, key, false));
+    }
+}
+
+void FighterBot::ReleaseAll(kp::InputSystem& input) {
+    wanted_.clear();
+    taps_.clear();
+    Flush(input);
+}
+
+namespace {
+
+const bool registered = [] {
+    kezo::app::RegisterGameStartup([](kp::Engine& engine, const kezo::app::Options& options) {
+        if (!options.bot) return;
+        if (options.touchOnly)
+            kp::Log::Warning(
+                "--bot plays with the keyboard, which --touch-only switches off; the bot has no effect");
+        FighterBot::Def def;
+        def.seed = static_cast<uint32_t>(options.seed);
+        FighterBot::Install(engine, def);
+    });
+    kezo::app::DeclareWiredOption("--bot");
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace KEZO

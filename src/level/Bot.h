@@ -1,0 +1,99 @@
+#pragma once
+// A player-side controller for desktop runs (--bot): it watches the level after every frame and
+// presses the keys a person at the keyboard would for the next one, through the input system's
+// queue, so the game sees nothing but key presses. It walks to the nearest enemy and lines up in
+// its lane, punches and kicks in combos, throws jump kicks, defends some attacks, smashes props,
+// picks up health, diamonds and weapons, walks on to the next arena when a wave is cleared,
+// steps around holes in the ground, and taps to restart on the game-over screen.
+#include <cstdint>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/input/KeyCode.h"
+
+namespace kezo::platform {
+class GameObject;
+class InputSystem;
+}  // namespace kezo::platform
+
+namespace KEZO {
+
+class PlayerCombat;
+
+// Tuning of the bot's play; defaults live here.
+struct FighterBotDef {
+    float reach = 0.95f;         // distance along x kept from the enemy when attacking, units
+    float laneTolerance = 0.3f;  // depth difference that counts as the same lane, units
+    float tapInterval = 0.2f;    // seconds between presses of a combo
+    float comboPause = 0.35f;    // seconds between combos
+    float defendChance = 0.5f;   // share of enemy attacks answered by defending
+    float defendTime = 0.5f;     // seconds the defend key is held
+    float healthWanted = 0.7f;   // below this share of its health the bot fetches health packs
+    float itemRange = 9.0f;      // items farther than this (units) are not fetched
+    uint32_t seed = 1;           // the bot's own choices (the game's random source is left alone)
+};
+
+class FighterBot : public kezo::platform::EngineSystem {
+  public:
+    using Def = FighterBotDef;
+
+    explicit FighterBot(const Def& def);
+    ~FighterBot() override;
+
+    // Adds a bot to the engine unless it has one; returns the engine's bot.
+    static FighterBot* Install(kezo::platform::Engine& engine, const Def& def);
+
+    // What the bot is doing, for tests and logs.
+    enum class Goal { None, Fight, Fetch, Smash, Advance, Restart };
+    Goal goal() const { return goal_; }
+
+    void EndFrame() override;
+    void OnSceneUnloading() override;
+
+  private:
+    struct Keys {
+        kezo::platform::KeyCode left, right, up, down, punch, kick, defend, jump, pickup;
+    };
+    Keys ReadKeys() const;
+    void Think(PlayerCombat& me, const Keys& keys);
+    void Fight(PlayerCombat& me, const kezo::platform::GameObject& enemy, const Keys& keys);
+    // Walks toward `goal`, lining up in depth first when `laneFirst`; returns true when there.
+    bool WalkTo(const kezo::platform::Vec3& from, kezo::platform::Vec3 goal, float tolerance, bool laneFirst);
+    void Advance(PlayerCombat& me);
+    void Tap(kezo::platform::KeyCode key);
+    void Hold(kezo::platform::KeyCode key) { wanted_.push_back(key); }
+    void Flush(kezo::platform::InputSystem& input);
+    void ReleaseAll(kezo::platform::InputSystem& input);
+    bool Chance(float p);
+    // Ground (the "Environment" layer) under the point within a short drop.
+    static bool GroundAt(const kezo::platform::Vec3& point);
+    // Ground at the point and around it, far enough from any edge for a knock-down to land on.
+    static bool SafeGround(const kezo::platform::Vec3& point);
+
+    Def def_;
+    std::mt19937 random_;
+    Goal goal_ = Goal::None;
+    Keys keys_{};
+    std::vector<kezo::platform::KeyCode> wanted_;  // keys to hold after this frame
+    std::vector<kezo::platform::KeyCode> taps_;    // keys to press and release
+    std::vector<kezo::platform::KeyCode> held_;    // keys held now
+    double nextTap_ = 0;                           // game time of the next allowed press
+    int comboStep_ = 0;
+    int comboKind_ = 0;
+    double defendUntil_ = -1;
+    kezo::platform::Ref<kezo::platform::GameObject> lastAttacker_;
+    bool attackAnswered_ = false;
+    double jumpKickAt_ = -1;  // game time of the kick of a jump kick
+    kezo::platform::Vec3 lastPosition_{0};
+    double stuckSince_ = -1;
+    double detourUntil_ = -1;  // a detour in depth after getting stuck, until then
+    float detourZ_ = 0;
+    double restartTapAt_ = 0;
+    double backOffUntil_ = -1;  // stepping out of a door's way before walking into it
+};
+
+}  // namespace KEZO
