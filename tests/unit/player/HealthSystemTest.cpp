@@ -11,7 +11,7 @@ namespace {
 
 class DeathCounter : public Component {
     KEZO_COMPONENT(DeathCounter)
-public:
+  public:
     int deaths = 0;
     int hpSeenAtDeath = -1;
     void Death() {
@@ -19,7 +19,9 @@ public:
         hpSeenAtDeath = GetComponent<HealthSystem>()->CurrentHp;
     }
 };
-KEZO_REGISTER(DeathCounter) { t.Method("Death", &DeathCounter::Death); }
+KEZO_REGISTER(DeathCounter) {
+    t.Method("Death", &DeathCounter::Death);
+}
 
 struct HealthFixture : ::testing::Test {
     kezo::testing::TestEngine engine{"", false};
