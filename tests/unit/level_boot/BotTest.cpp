@@ -1,0 +1,106 @@
+// The bot plays through key presses only: it walks into an enemy's lane and beats it, and it taps
+// to restart on the game-over screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "LevelBootFixture.h"
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyManager.h"
+#include "level/Bot.h"
+#include "level/GameManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Resources.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "player/HealthSystem.h"
+#include "player/InputManager.h"
+
+namespace kezo::level_test {
+namespace {
+
+struct BotPlay : ::testing::Test {
+    std::unique_ptr<kezo::testing::TestEngine> engine;
+    kp::InputSystem* input = nullptr;
+    std::vector<kp::InputEvent> applied;  // every input event the game saw
+
+    void SetUp() override {
+        kp::Log::SetEcho(false);
+        KEZO::EnemyManager::enemyList.clear();
+        KEZO::EnemyManager::activeEnemies.clear();
+        KEZO::InputManager::desktopKeyboardAndJoypad = true;  // a desktop run polls the keyboard
+        engine = std::make_unique<kezo::testing::TestEngine>("", false);
+        kp::Engine& e = *engine->engine;
+        input = kp::InputSystem::Install(e);
+        kp::PhysicsSystem::Install(e);
+        kp::AnimationSystem::Install(e);
+        KEZO::FighterBot::Install(e, KEZO::FighterBotDef{});
+        kp::GameObject::Create("InputManager")->AddComponent<KEZO::InputManager>();
+    }
+    void TearDown() override {
+        engine.reset();
+        KEZO::EnemyManager::enemyList.clear();
+        KEZO::EnemyManager::activeEnemies.clear();
+        KEZO::InputManager::desktopKeyboardAndJoypad = false;
+        kp::Log::SetEcho(true);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine->engine->Step();
+            applied.insert(applied.end(), input->frameEvents().begin(), input->frameEvents().end());
+        }
+    }
+    static kp::GameObject* Spawn(const std::string& name, kp::Vec3 at) {
+        kp::GameObject* source = kp::Resources::LoadTemplate(name);
+        return source ? kp::Instantiate(source, at, kp::IdentityQuat()) : nullptr;
+    }
+    bool Pressed(kp::KeyCode key) const {
+        return std::any_of(applied.begin(), applied.end(),
+                           [key](const kp::InputEvent& e) { return e.key == key && e.down; });
+    }
+};
+
+TEST_F(BotPlay, WalksIntoTheEnemysLaneAndBeatsItWithKeysAlone) {
+    kp::GameObject* floor = kp::GameObject::Create("Floor");
+    floor->SetLayer(kp::Layers::Environment);
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    ASSERT_NE(Spawn("Player/Fighter1", {0, 0, 0}), nullptr);
+    kp::GameObject* thug = Spawn("Enemies/Thug", {-4, 0, 1.2f});
+    ASSERT_NE(thug, nullptr);
+    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;  // a sparring partner that stands still
+    auto* health = thug->GetComponent<KEZO::HealthSystem>();
+    const int full = health->CurrentHp;
+
+    Frames(60 * 8);
+    EXPECT_LT(health->CurrentHp, full);
+    ASSERT_FALSE(applied.empty());
+    const KEZO::InputManager keys;
+    for (const kp::InputEvent& e : applied) {
+        ASSERT_EQ(e.kind, kp::InputEventKind::Key);
+        EXPECT_TRUE(e.key == keys.Left || e.key == keys.Right || e.key == keys.Up || e.key == keys.Down ||
+                    e.key == keys.PunchKey || e.key == keys.KickKey || e.key == keys.DefendKey ||
+                    e.key == keys.JumpKey || e.key == keys.PK_PickupKey)
+            << "key " << static_cast<int>(e.key);
+    }
+    EXPECT_TRUE(Pressed(keys.Right));  // the enemy is toward world -x, screen-right
+    EXPECT_TRUE(Pressed(keys.Down));   // and nearer the camera: the lane is lined up
+    EXPECT_TRUE(Pressed(keys.PunchKey) || Pressed(keys.KickKey));
+}
+
+TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {
+    kp::GameObject* level = kp::GameObject::Create("GameManager");
+    level->AddComponent<KEZO::GameManager>()->isGameover = true;
+    Frames(150);
+    const KEZO::InputManager keys;
+    const auto presses = std::count_if(applied.begin(), applied.end(), [&](const kp::InputEvent& e) {
+        return e.key == keys.PunchKey && e.down;
+    });
+    EXPECT_GE(presses, 2);  // one tap a second
+    EXPECT_LE(presses, 3);
+}
+
+}  // namespace
+}  // namespace kezo::level_test
