@@ -178,16 +178,16 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string* error) {
         } else if (arg == "--log") {
             if (!value(out.logFile)) return false;
         } else if (arg == "--screenshot") {
-            std::string spec;
-            if (!value(spec)) return false;
-            size_t colon = spec.find(':');
+            std::string shotArg;
+            if (!value(shotArg)) return false;
+            size_t colon = shotArg.find(':');
             Screenshot shot;
-            if (colon == std::string::npos || !ParseLong(spec.substr(0, colon), shot.frame) ||
-                shot.frame < 1 || colon + 1 >= spec.size()) {
-                *error = "--screenshot takes FRAME:FILE with a frame of 1 or more, got '" + spec + "'";
+            if (colon == std::string::npos || !ParseLong(shotArg.substr(0, colon), shot.frame) ||
+                shot.frame < 1 || colon + 1 >= shotArg.size()) {
+                *error = "--screenshot takes FRAME:FILE with a frame of 1 or more, got '" + shotArg + "'";
                 return false;
             }
-            shot.path = spec.substr(colon + 1);
+            shot.path = shotArg.substr(colon + 1);
             out.screenshots.push_back(shot);
         } else if (arg == "--seed") {
             std::string text;

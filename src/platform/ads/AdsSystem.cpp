@@ -126,9 +126,9 @@ void AdsSystem::Tick() {
         if (i.place) i.rect = i.place();
     ReadPresses();
     if (fullScreen_ && !fullScreen_->completed &&
-        Now() - fullScreen_->started >= fullScreen_->spec.length - 1e-9) {
+        Now() - fullScreen_->started >= fullScreen_->showing.length - 1e-9) {
         fullScreen_->completed = true;
-        if (fullScreen_->spec.onCompleted) fullScreen_->spec.onCompleted();
+        if (fullScreen_->showing.onCompleted) fullScreen_->showing.onCompleted();
         if (headless() && !profile().waitForClick) EndFullScreen(FullScreenEnd::Completed);
     }
     RunDue();
@@ -172,15 +172,15 @@ void AdsSystem::FlushCallbacks() {
 
 // ---- Screen ----------------------------------------------------------------------------------
 
-bool AdsSystem::BeginFullScreen(FullScreenSpec spec) {
+bool AdsSystem::BeginFullScreen(FullScreenSpec showing) {
     if (fullScreen_) return false;
-    fullScreen_ = Showing{std::move(spec), Now(), false};
+    fullScreen_ = Showing{std::move(showing), Now(), false};
     NotifyAppState(AppState::Background);
     return true;
 }
 
 std::string AdsSystem::fullScreenLabel() const {
-    return fullScreen_ ? fullScreen_->spec.label : std::string();
+    return fullScreen_ ? fullScreen_->showing.label : std::string();
 }
 
 double AdsSystem::fullScreenElapsed() const {
@@ -189,14 +189,14 @@ double AdsSystem::fullScreenElapsed() const {
 
 void AdsSystem::EndFullScreen(FullScreenEnd end) {
     if (!fullScreen_) return;
-    FullScreenSpec spec = std::move(fullScreen_->spec);
+    FullScreenSpec showing = std::move(fullScreen_->showing);
     fullScreen_.reset();
-    if (spec.onClosed) spec.onClosed(end);
+    if (showing.onClosed) showing.onClosed(end);
     NotifyAppState(AppState::Foreground);
 }
 
 std::optional<ScreenRect> AdsSystem::closeButton() const {
-    if (!fullScreen_ || !(fullScreen_->spec.closeableEarly || fullScreen_->completed)) return std::nullopt;
+    if (!fullScreen_ || !(fullScreen_->showing.closeableEarly || fullScreen_->completed)) return std::nullopt;
     float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     float s = std::max(24.0f, 0.08f * std::min(w, h));
     return ScreenRect{w - 1.5f * s, h - 1.5f * s, s, s};
@@ -225,9 +225,9 @@ void AdsSystem::RemoveItem(int id) {
     std::erase_if(items_, [id](const auto& entry) { return entry.first == id; });
 }
 
-bool AdsSystem::ShowConsentForm(ConsentFormSpec spec) {
+bool AdsSystem::ShowConsentForm(ConsentFormSpec showing) {
     if (consentForm_) return false;
-    consentForm_ = std::move(spec);
+    consentForm_ = std::move(showing);
     return true;
 }
 
@@ -243,9 +243,9 @@ std::optional<ScreenRect> AdsSystem::consentButton(bool accept) const {
 
 bool AdsSystem::AnswerConsentForm(bool accept) {
     if (!consentForm_) return false;
-    ConsentFormSpec spec = std::move(*consentForm_);
+    ConsentFormSpec showing = std::move(*consentForm_);
     consentForm_.reset();
-    if (spec.onAnswer) spec.onAnswer(accept);
+    if (showing.onAnswer) showing.onAnswer(accept);
     FlushCallbacks();
     return true;
 }
@@ -413,24 +413,24 @@ void AdsSystem::DrawOverlay(Canvas2D& canvas) {
         if (i.visible) DrawItem(canvas, i);
     if (fullScreen_) {
         const Showing& s = *fullScreen_;
-        Fill(canvas, {0, 0, size.x, size.y}, s.spec.color);
+        Fill(canvas, {0, 0, size.x, size.y}, s.showing.color);
         float m = std::min(size.x, size.y) * 0.08f;
         ScreenRect creative{m, m * 1.5f, size.x - 2 * m, size.y - 3.5f * m};
-        Fill(canvas, creative, Darker(s.spec.color, 1.6f));
+        Fill(canvas, creative, Darker(s.showing.color, 1.6f));
         Frame(canvas, creative, 3, kWhite);
-        DrawLabel(canvas, Title(s.spec.label), creative, std::min(creative.height * 0.12f, 72.0f), kWhite,
+        DrawLabel(canvas, Title(s.showing.label), creative, std::min(creative.height * 0.12f, 72.0f), kWhite,
                   true);
         DrawLabel(canvas, "Test Ad", {0, size.y - 1.4f * m, size.x, m}, m * 0.45f, kBadge, true);
         double elapsed = Now() - s.started;
-        double fraction = s.spec.length > 0 ? std::clamp(elapsed / s.spec.length, 0.0, 1.0) : 1.0;
-        Fill(canvas, {m, m * 0.5f, size.x - 2 * m, m * 0.4f}, Darker(s.spec.color, 0.5f));
+        double fraction = s.showing.length > 0 ? std::clamp(elapsed / s.showing.length, 0.0, 1.0) : 1.0;
+        Fill(canvas, {m, m * 0.5f, size.x - 2 * m, m * 0.4f}, Darker(s.showing.color, 0.5f));
         Fill(canvas, {m, m * 0.5f, static_cast<float>((size.x - 2 * m) * fraction), m * 0.4f},
              s.completed ? kBadge : kWhite);
-        if (s.spec.closeableEarly)
+        if (s.showing.closeableEarly)
             DrawLabel(canvas, s.completed ? "Reward earned" : "Watch to the end for the reward",
                       {m, creative.y + m * 0.2f, creative.width, m * 0.8f}, m * 0.35f, kWhite);
         if (!s.completed)
-            DrawNumber(canvas, static_cast<int>(std::ceil(s.spec.length - elapsed)), m, size.y - 1.6f * m,
+            DrawNumber(canvas, static_cast<int>(std::ceil(s.showing.length - elapsed)), m, size.y - 1.6f * m,
                        m * 1.1f, kWhite);
         if (auto close = closeButton()) {
             Fill(canvas, *close, Color{0, 0, 0, 0.75f});

@@ -109,7 +109,7 @@ class AdsSystem : public EngineSystem, public RenderOverlay {
 
     // ---- Screen ----
     // Puts a full-screen ad up; false when one is already showing.
-    bool BeginFullScreen(FullScreenSpec spec);
+    bool BeginFullScreen(FullScreenSpec showing);
     bool fullScreenShowing() const { return fullScreen_.has_value(); }
     // Label of the full-screen ad on screen, or "".
     std::string fullScreenLabel() const;
@@ -126,7 +126,7 @@ class AdsSystem : public EngineSystem, public RenderOverlay {
     void RemoveItem(int id);
 
     // Shows the consent form; false when one is already up.
-    bool ShowConsentForm(ConsentFormSpec spec);
+    bool ShowConsentForm(ConsentFormSpec showing);
     bool consentFormShowing() const { return consentForm_.has_value(); }
     // The form's two buttons (pixels); nullopt without a form.
     std::optional<ScreenRect> consentButton(bool accept) const;
@@ -187,7 +187,7 @@ class AdsSystem : public EngineSystem, public RenderOverlay {
     uint64_t rng_ = 0;
 
     struct Showing {
-        FullScreenSpec spec;
+        FullScreenSpec showing;
         double started = 0;
         bool completed = false;
     };

@@ -29,13 +29,13 @@ void Answer(const ConsentSdk::Callback& callback, std::optional<ConsentError> er
 // Puts the form up; the profile answers it after its latency unless a click must.
 void ShowForm(ConsentSdk::Callback onDismissed) {
     AdsSystem& host = Host();
-    ConsentFormSpec spec;
-    spec.onAnswer = [onDismissed](bool accepted) {
+    ConsentFormSpec showing;
+    showing.onAnswer = [onDismissed](bool accepted) {
         Prefs::SetInt(kAnswerKey, accepted ? 1 : 2);
         Prefs::SetInt(kStatusKey, static_cast<int>(ConsentStatus::Obtained));
         Answer(onDismissed, std::nullopt);
     };
-    if (!host.ShowConsentForm(std::move(spec))) {
+    if (!host.ShowConsentForm(std::move(showing))) {
         Answer(onDismissed, ConsentError{"A consent form is already showing."});
         return;
     }

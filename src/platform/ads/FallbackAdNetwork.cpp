@@ -182,19 +182,19 @@ void FallbackAdNetwork::Show(const std::string& placementId, FallbackShowListene
     const AdFormatProfile& p = PlacementProfile(placementId);
     if (p.showFails) return fail(FallbackShowError::VideoPlayerError, p.showError);
     bool rewarded = IsRewardedPlacement(placementId);
-    FullScreenSpec spec;
-    spec.label = rewarded ? "fallback rewarded" : "fallback interstitial";
-    spec.color = {0.45f, 0.25f, 0.1f, 1};
-    spec.length = p.length;
-    spec.closeableEarly = rewarded;
-    spec.onClosed = [placementId, listener, token](FullScreenEnd end) {
+    FullScreenSpec showing;
+    showing.label = rewarded ? "fallback rewarded" : "fallback interstitial";
+    showing.color = {0.45f, 0.25f, 0.1f, 1};
+    showing.length = p.length;
+    showing.closeableEarly = rewarded;
+    showing.onClosed = [placementId, listener, token](FullScreenEnd end) {
         auto state = end == FullScreenEnd::Completed ? FallbackShowCompletion::Completed
                                                      : FallbackShowCompletion::Skipped;
         Host().Raise([placementId, listener, token, state] {
             if (*token && listener) listener->OnShowComplete(placementId, state);
         });
     };
-    if (!Host().BeginFullScreen(std::move(spec)))
+    if (!Host().BeginFullScreen(std::move(showing)))
         return fail(FallbackShowError::AlreadyShowing, "Another full-screen ad is showing.");
     Host().Raise([placementId, listener, token] {
         if (*token && listener) listener->OnShowStart(placementId);

@@ -81,15 +81,15 @@ Color FormatColor(FullScreenFormat f) {
 
 // The advertiser's page a click on a banner or native ad opens; it covers the app until closed.
 void OpenLandingPage(std::function<void()> onClosed) {
-    FullScreenSpec spec;
-    spec.label = "advertiser page";
-    spec.color = {0.25f, 0.27f, 0.3f, 1};
-    spec.length = 2;
-    spec.closeableEarly = true;
-    spec.onClosed = [onClosed](FullScreenEnd) {
+    FullScreenSpec showing;
+    showing.label = "advertiser page";
+    showing.color = {0.25f, 0.27f, 0.3f, 1};
+    showing.length = 2;
+    showing.closeableEarly = true;
+    showing.onClosed = [onClosed](FullScreenEnd) {
         if (onClosed) onClosed();
     };
-    Host().BeginFullScreen(std::move(spec));
+    Host().BeginFullScreen(std::move(showing));
 }
 
 }  // namespace
@@ -202,24 +202,24 @@ void FullScreenAd::Show(std::function<void(const AdReward&)> onReward) {
     }
     bool rewarded =
         format_ == FullScreenFormat::Rewarded || format_ == FullScreenFormat::RewardedInterstitial;
-    FullScreenSpec spec;
-    spec.label = FormatName(format_);
-    spec.color = FormatColor(format_);
-    spec.length = p.length;
-    spec.closeableEarly = rewarded;
+    FullScreenSpec showing;
+    showing.label = FormatName(format_);
+    showing.color = FormatColor(format_);
+    showing.length = p.length;
+    showing.closeableEarly = rewarded;
     if (rewarded)
-        spec.onCompleted = [self, onReward] {
+        showing.onCompleted = [self, onReward] {
             if (self->destroyed_ || !onReward) return;
             RaiseEvent([onReward] { onReward(AdReward{}); });
         };
-    spec.onClosed = [self](FullScreenEnd) {
+    showing.onClosed = [self](FullScreenEnd) {
         if (self->destroyed_) return;
         auto cb = self->onClosed;
         RaiseEvent([cb] {
             if (cb) cb();
         });
     };
-    if (!Host().BeginFullScreen(std::move(spec))) {
+    if (!Host().BeginFullScreen(std::move(showing))) {
         fail("Another full-screen ad is showing.");
         return;
     }

@@ -173,12 +173,12 @@ TEST_F(CharRoster, NamesButtonsAndPanelHeightComeFromTheJob) {
 
 TEST_F(CharRoster, StatsAreWrittenIntoTheTemplatesBeforeAnySpawn) {
     LogCapture log;
-    kezo::testing::FighterSpec spec{"P1_Ryu_P", "Ryu", 0};
-    spec.power = 3;
-    spec.speed = 2.5f;
-    spec.maxHP = 27;
-    spec.jump = 13.5f;
-    BuildMenu({spec});
+    kezo::testing::FighterSpec fighter{"P1_Ryu_P", "Ryu", 0};
+    fighter.power = 3;
+    fighter.speed = 2.5f;
+    fighter.maxHP = 27;
+    fighter.jump = 13.5f;
+    BuildMenu({fighter});
     EXPECT_EQ(log.Count("PlayerMovement walkspeed = 9"), 1);
     GameObject* copy = Instantiate(Resources::LoadTemplate("Player/P1_Ryu_P"));
     auto* combat = copy->GetComponent<KEZO::PlayerCombat>();
