@@ -196,20 +196,27 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
     const float gapZ = std::abs(e.z - p.z);
     const UNITSTATE state = me.playerState ? me.playerState->currentState : UNITSTATE::IDLE;
 
-    // Defending: hold the key through the enemy's swing, some of the time.
+    // Defending: hold the key through a swing from the side the fighter faces, some of the time.
     const EnemyActions* foe = enemy.GetComponent<EnemyActions>();
-    const bool swinging = foe && foe->enemyState == UNITSTATE::ATTACK && gapX < 2.0f && gapZ < 1.0f;
-    if (!swinging) {
+    const float facingSign = me.currentDirection == DIRECTION::Left ? 1.0f : -1.0f;  // Left faces +x
+    const EnemyActions* swinger = nullptr;
+    for (const EnemyActions* other : kp::FindObjectsOfType<EnemyActions>()) {
+        if (!Alive(*other) || other->enemyState != UNITSTATE::ATTACK) continue;
+        const Vec3 o = other->transform()->position();
+        if ((o.x - p.x) * facingSign > 0 && std::abs(o.x - p.x) < 2.0f && std::abs(o.z - p.z) < 1.0f)
+            swinger = other;
+    }
+    if (!swinger) {
         attackAnswered_ = false;
-    } else if (!attackAnswered_ || lastAttacker_.get() != &enemy) {
+        defendUntil_ = -1;
+    } else if (!attackAnswered_) {
         attackAnswered_ = true;
-        lastAttacker_ = &enemy;
         const HealthSystem* health = me.GetComponent<HealthSystem>();
         const bool low = health && health->CurrentHp * 2 < health->MaxHp;
-        if (Chance(low ? std::max(def_.defendChance, 0.75f) : def_.defendChance))
+        if (Chance(low ? std::max(def_.defendChance, 0.85f) : def_.defendChance))
             defendUntil_ = now + def_.defendTime;
     }
-    if (now < defendUntil_) {
+    if (swinger && now < defendUntil_) {
         Hold(keys.defend);
         return;
     }

@@ -85,7 +85,6 @@ class FighterBot : public kezo::platform::EngineSystem {
     int comboStep_ = 0;
     int comboKind_ = 0;
     double defendUntil_ = -1;
-    kezo::platform::Ref<kezo::platform::GameObject> lastAttacker_;
     bool attackAnswered_ = false;
     double jumpKickAt_ = -1;  // game time of the kick of a jump kick
     kezo::platform::Vec3 lastPosition_{0};
