@@ -21,6 +21,7 @@ struct Registry {
     std::map<std::string, UntilEntry, std::less<>> conditions;
     std::vector<Validator> validators;
     std::string firstScene;
+    std::string startupFailure;
 };
 
 // Built on first use, so static initialisers in any file may register.
@@ -48,6 +49,16 @@ void RegisterGameStartup(GameStartup startup) {
 }
 const std::vector<GameStartup>& GameStartups() {
     return Reg().startups;
+}
+
+void FailStartup(std::string message) {
+    if (Reg().startupFailure.empty()) Reg().startupFailure = std::move(message);
+}
+const std::string& StartupFailure() {
+    return Reg().startupFailure;
+}
+void ClearStartupFailure() {
+    Reg().startupFailure.clear();
 }
 
 void SetFirstScene(std::string name) {

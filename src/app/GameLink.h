@@ -45,6 +45,13 @@ void RegisterGameStartup(GameStartup startup);
 // The registered start-up steps in order.
 const std::vector<GameStartup>& GameStartups();
 
+// Ends the run before its first scene with exit code 2 and this message (a start-up step found a
+// game option it cannot honour, such as a level the catalogue lacks). The first call wins.
+void FailStartup(std::string message);
+// The message of a failed start-up, or "" (cleared when a run starts).
+const std::string& StartupFailure();
+void ClearStartupFailure();
+
 // Names the scene a run starts in when --scene is not given (a start-up step may call it, as
 // --level does); empty keeps the first scene of the build list.
 void SetFirstScene(std::string name);

@@ -202,8 +202,10 @@ int RunGame(const Options& o) {
         }
     } unsubscribe;
 
+    ClearStartupFailure();
     for (const GameStartup& startup : GameStartups())
         startup(engine, o);
+    if (!StartupFailure().empty()) return UsageError(StartupFailure());
 
     std::string first = o.scene.empty() ? FirstScene() : o.scene;
     if (first.empty()) {

@@ -52,26 +52,27 @@ TraceRun* TraceRun::Find() {
     return engine ? engine->GetSystem<TraceRun>() : nullptr;
 }
 
-std::string TraceRun::LevelScene(int level) {
+std::string TraceRun::LevelScene(int level, std::string* error) {
+    auto fail = [error](const std::string& message) {
+        if (error)
+            *error = message;
+        else
+            kp::Log::Error(message);
+        return std::string();
+    };
     std::shared_ptr<LevelData> data = LevelData::Load();
-    if (!data) return "";
+    if (!data) return fail("LevelData: the catalogue cannot be loaded");
     const int select = data->gameSelect;
-    if (select < 0 || select >= static_cast<int>(data->myReskinJob.size())) {
-        kp::Log::Error("LevelData: gameSelect " + std::to_string(select) + " names no entry of myReskinJob");
-        return "";
-    }
+    if (select < 0 || select >= static_cast<int>(data->myReskinJob.size()))
+        return fail("LevelData: gameSelect " + std::to_string(select) + " names no entry of myReskinJob");
     const Reskin_job& job = data->myReskinJob[static_cast<size_t>(select)];
-    if (level < 1 || level > static_cast<int>(job.enemy_Level_Scene.size())) {
-        kp::Log::Error("LevelData: job '" + job.GameName + "' has no level " + std::to_string(level) +
-                       " (it has " + std::to_string(job.enemy_Level_Scene.size()) + ")");
-        return "";
-    }
+    if (level < 1 || level > static_cast<int>(job.enemy_Level_Scene.size()))
+        return fail("LevelData: job '" + job.GameName + "' has no level " + std::to_string(level) +
+                    " (it has " + std::to_string(job.enemy_Level_Scene.size()) + ")");
     const int map = job.enemy_Level_Scene[static_cast<size_t>(level - 1)].sceneName;
-    if (map < 0 || map >= static_cast<int>(data->mapData.size())) {
-        kp::Log::Error("LevelData: mapData has no entry " + std::to_string(map) + " (level " +
-                       std::to_string(level) + ")");
-        return "";
-    }
+    if (map < 0 || map >= static_cast<int>(data->mapData.size()))
+        return fail("LevelData: mapData has no entry " + std::to_string(map) + " (level " +
+                    std::to_string(level) + ")");
     return data->mapData[static_cast<size_t>(map)];
 }
 
@@ -150,21 +151,19 @@ void TraceRun::WatchLevelEnds() {
 namespace {
 
 // --fighter NAME: the template "Player/NAME" (or NAME itself when it names a template) becomes the
-// chosen fighter, with its catalogue name when the catalogue lists it.
-void ChooseFighter(const std::string& fighter) {
-    kp::GameObject* chosen = kp::Resources::LoadTemplate("Player/" + fighter);
-    if (!chosen) chosen = kp::Resources::LoadTemplate(fighter);
-    if (!chosen) {
-        kp::Log::Error("--fighter " + fighter + ": no fighter template assets/templates/Player/" + fighter +
-                       ".json; the level's default fighter plays");
-        return;
-    }
+// chosen fighter, with its catalogue name when the catalogue lists it; false when there is none.
+bool ChooseFighter(const std::string& fighter) {
+    std::string error;
+    kp::GameObject* chosen = kp::Resources::LoadTemplate("Player/" + fighter, &error);
+    if (!chosen) chosen = kp::Resources::LoadTemplate(fighter, &error);
+    if (!chosen) return false;
     GlobalPlayerData::Player1Prefab = chosen;
     if (std::shared_ptr<LevelData> data = LevelData::Load()) {
         for (const CharacterData& c : data->charData)
             if (c.Prefab.get() == chosen || c.name == chosen->name())
                 GlobalPlayerData::PlayerName = c.NameOnGame.empty() ? c.name : c.NameOnGame;
     }
+    return true;
 }
 
 const bool registered = [] {
@@ -174,9 +173,18 @@ const bool registered = [] {
         if (options.level > 0) {
             // As level selection does: the level is stored before its scene loads.
             GLOBAL_VALUE::currentLevel(options.level);
-            if (options.scene.empty()) kezo::app::SetFirstScene(TraceRun::LevelScene(options.level));
+            if (options.scene.empty()) {
+                std::string why;
+                const std::string scene = TraceRun::LevelScene(options.level, &why);
+                if (scene.empty())
+                    kezo::app::FailStartup("--level " + std::to_string(options.level) + ": " + why);
+                kezo::app::SetFirstScene(scene);
+            }
         }
-        if (!options.fighter.empty()) ChooseFighter(options.fighter);
+        if (!options.fighter.empty() && !ChooseFighter(options.fighter))
+            kezo::app::FailStartup("--fighter " + options.fighter +
+                                   ": no fighter template assets/templates/Player/" + options.fighter +
+                                   ".json");
     });
     kezo::app::DeclareWiredOption("--level");
     kezo::app::DeclareWiredOption("--fighter");

@@ -43,9 +43,9 @@ class TraceRun : public kezo::platform::EngineSystem {
     bool levelCompleted() const { return levelCompleted_; }
     bool gameOver() const { return gameOver_; }
 
-    // The scene name of level `level` (from 1) of the catalogue's active job, or "" with an error
-    // line naming the missing entry.
-    static std::string LevelScene(int level);
+    // The scene name of level `level` (from 1) of the catalogue's active job, or "" with the reason
+    // naming the missing entry in `error` (logged as an error when `error` is null).
+    static std::string LevelScene(int level, std::string* error = nullptr);
 
     void EndFrame() override;
     void OnSceneUnloading() override;

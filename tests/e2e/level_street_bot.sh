@@ -59,4 +59,11 @@ PY
 grep -q '"event":"scene","name":"Level_Street"' "$tmp/short.jsonl" \
     || fail "--level 1 did not start Level_Street: $(grep '"scene"' "$tmp/short.jsonl")"
 grep -q '"unit":"Fighter2(Clone)"' "$tmp/short.jsonl" || fail "--fighter Fighter2 did not play Fighter2"
+# Options the catalogue cannot honour stop the run before it starts, saying why.
+"$kezo" --headless --level 999 --frames 5 --assets "$assets" --data-dir "$tmp/data3" 2>"$tmp/err"
+[ $? -eq 2 ] || fail "--level 999 did not exit 2"
+grep -q -- "--level 999: LevelData: job '.*' has no level 999" "$tmp/err" || fail "no reason for --level 999: $(cat "$tmp/err")"
+"$kezo" --headless --level 1 --fighter NoSuchFighter --frames 5 --assets "$assets" --data-dir "$tmp/data3" 2>"$tmp/err"
+[ $? -eq 2 ] || fail "--fighter NoSuchFighter did not exit 2"
+grep -q "Player/NoSuchFighter.json" "$tmp/err" || fail "no reason for --fighter NoSuchFighter: $(cat "$tmp/err")"
 echo "ok"
