@@ -5,10 +5,13 @@
 // (updates, sequences and late updates), in microseconds.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "enemies/EnemyManager.h"
@@ -18,12 +21,29 @@
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "player/HealthSystem.h"
 #include "player/InputManager.h"
+
+namespace kezo::testing_dir {
+// A data directory of its own for a run that opens the persistent store, removed afterwards.
+struct Scratch {
+    std::string path;
+    Scratch() {
+        path =
+            (std::filesystem::temp_directory_path() / ("kezo-bench-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(path);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+}  // namespace kezo::testing_dir
 
 namespace {
 
@@ -44,6 +64,13 @@ class FightDriver : public kp::Component {
     }
 };
 KEZO_REGISTER(FightDriver) {}
+
+// Median of frame-part times in seconds, as microseconds.
+double Median(std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2] * 1e6;
+}
 
 kp::GameObject* Spawn(const char* name, kp::Vec3 at) {
     kp::GameObject* source = kp::Resources::LoadTemplate(name);
@@ -97,19 +124,66 @@ void BM_LevelFightFrame(benchmark::State& state) {
             animation.push_back(t.animate);
             logic.push_back(t.update + t.sequences + t.lateUpdate);
         }
-        auto median = [](std::vector<double>& v) {
-            if (v.empty()) return 0.0;
-            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-            return v[v.size() / 2] * 1e6;
-        };
-        state.counters["physics_us"] = median(physics);
-        state.counters["animation_us"] = median(animation);
-        state.counters["logic_us"] = median(logic);
+        state.counters["physics_us"] = Median(physics);
+        state.counters["animation_us"] = Median(animation);
+        state.counters["logic_us"] = Median(logic);
     }
     KEZO::EnemyManager::enemyList.clear();
     KEZO::EnemyManager::activeEnemies.clear();
 }
 BENCHMARK(BM_LevelFightFrame)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The same fight on the shipped street, with its services (input hub, audio player, screen canvas
+// without a UI system to draw it), level controller, wave system and props: wave 1's three
+// enemies plus extra ones up to the count, all invulnerable.
+void BM_StreetFightFrame(benchmark::State& state) {
+    const int enemies = static_cast<int>(state.range(0));
+    kp::Log::SetEcho(false);
+    KEZO::EnemyManager::enemyList.clear();
+    KEZO::EnemyManager::activeEnemies.clear();
+    kp::EngineConfig config;
+    config.headless = true;
+    kezo::testing_dir::Scratch data;
+    config.dataDir = data.path;
+    {
+        kp::Engine engine(config);
+        kp::InputSystem::Install(engine);
+        kp::PhysicsSystem::Install(engine);
+        kp::AnimationSystem::Install(engine);
+        if (!engine.scenes().LoadNow("Level_Street")) {
+            state.SkipWithError("no street scene");
+            return;
+        }
+        kp::GameObject::Create("Driver")->AddComponent<FightDriver>();
+        for (int i = 3; i < enemies; ++i) {
+            const float x = -6.0f - 0.5f * static_cast<float>(i);
+            const float z = -2.0f + 4.0f * static_cast<float>((i * 7) % 10) / 9.0f;
+            if (!Spawn("Enemies/Thug", {x, 0, z})) {
+                state.SkipWithError("no enemy template");
+                return;
+            }
+        }
+        engine.RunFrames(1);
+        for (kp::GameObject* g : kp::AllGameObjects())
+            if (auto* health = g->GetComponent<KEZO::HealthSystem>()) health->invulnerable = true;
+        engine.RunFrames(420);  // the fighter walks in and the fight is on
+        engine.SetProfiling(true);
+        std::vector<double> physics, animation, logic;
+        for (auto _ : state) {
+            engine.Step();
+            const kp::Engine::PhaseTimes& t = engine.lastPhaseTimes();
+            physics.push_back(t.physics);
+            animation.push_back(t.animate);
+            logic.push_back(t.update + t.sequences + t.lateUpdate);
+        }
+        state.counters["physics_us"] = Median(physics);
+        state.counters["animation_us"] = Median(animation);
+        state.counters["logic_us"] = Median(logic);
+    }
+    KEZO::EnemyManager::enemyList.clear();
+    KEZO::EnemyManager::activeEnemies.clear();
+}
+BENCHMARK(BM_StreetFightFrame)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
