@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "LevelBootFixture.h"
+#include "level/GameManager.h"
 #include "platform/physics/Collider.h"
 #include "world/CamShake.h"
 #include "world/CamSlowMotionDelay.h"
@@ -84,6 +85,29 @@ TEST_F(CameraRig, ClosesFivePercentOfTheGapPerFrameAtSixtyFrames) {
     player->transform()->SetPosition({-10, 0, 0});
     Frames(1);
     EXPECT_NEAR(rig->transform()->position().x, -0.5f, 1e-3f);
+}
+
+TEST_F(CameraRig, TheLevelsCameraVariantPicksTheFollow) {
+    struct Case {
+        int variant;
+        float expectedY;  // fighter at y 1, heightOffset -3, heightOffset_PG 7.7
+        bool turned;      // the normal follow sets the fixed view
+    } cases[] = {{0, 4, true}, {1, 11.7f, false}, {2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        Build({-5, 1, 0}, 1000);
+        kp::LogCapture quiet;  // the controller misses the catalogue and run-wide templates here
+        kp::GameObject* level = kp::GameObject::Create("GameManager");
+        auto* controller = level->AddComponent<KEZO::GameManager>();
+        controller->CameraPos = c.variant;
+        Frames(1);  // the first frame places the rig on the fighter whatever the variant
+        rig->transform()->SetPosition({-5, 0, 8});
+        rig->transform()->SetRotation(kp::IdentityQuat());
+        Frames(2);
+        EXPECT_NEAR(rig->transform()->position().y, c.expectedY, 1e-3f);
+        EXPECT_EQ(rig->transform()->forward().z < -0.5f, c.turned);
+        engine.reset();
+    }
 }
 
 TEST_F(CameraRig, LooksDownTheDepthAxisPitchedByTwiceTheViewAngle) {
