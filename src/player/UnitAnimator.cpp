@@ -173,7 +173,10 @@ kp::Sequence UnitAnimator::Push(float force) {
 
 kp::Sequence UnitAnimator::Flicker(float delayBeforeStart) {
     co_await kp::Seconds(delayBeforeStart);
-    kp::Ref<kp::GameObject> root = transform()->root()->gameObject();
+    // The unit is the model's parent. Its own root is the wrong object to remove: enemies that a
+    // wave spawns live under the wave system, and the first death would take the waves with it.
+    kp::GameObject* parent = ParentObject();
+    kp::Ref<kp::GameObject> root = parent ? parent : gameObject();
     std::vector<kp::Ref<kp::Renderer>> renderers;
     for (kp::Renderer* r : gameObject()->GetComponentsInChildren<kp::Renderer>(true))
         renderers.emplace_back(r);

@@ -110,6 +110,20 @@ TEST_F(UnitAnimatorFixture, FlickerRemovesAModelWithoutRenderersRightAfterTheDel
     EXPECT_FALSE(root);
 }
 
+TEST_F(UnitAnimatorFixture, FlickerRemovesOnlyTheUnitNotTheObjectItWasSpawnedUnder) {
+    MakeUnit("Enemy");
+    Ref<GameObject> waves = GameObject::Create("Waves");
+    Ref<GameObject> sibling = GameObject::Create("OtherEnemy");
+    unit->transform()->SetParent(waves->transform(), false);
+    sibling->transform()->SetParent(waves->transform(), false);
+    Ref<GameObject> root = unit;
+    bridge->StartSequence(bridge->Flicker(0.1f));
+    run().RunFor(0.3f);
+    EXPECT_FALSE(root);
+    EXPECT_TRUE(waves);
+    EXPECT_TRUE(sibling);
+}
+
 TEST_F(UnitAnimatorFixture, FlickerBlinksTheRenderersForTwoSecondsThenRemovesTheUnit) {
     MakeUnit("Enemy");
     GameObject* part = GameObject::Create("Part");
