@@ -624,11 +624,15 @@ kp::Sequence PlayerCombat::KnockDownSequence(kp::Ref<kp::GameObject> inflictor) 
         SetVelocity({-d * KnockbackForce, KnockdownUpForce, 0});
         co_await kp::NextPhysicsStep();
     }
-    while (rb && rb->velocity().y >= 0)
+    // A body the ground ray misses can still be held up, by the edge of a pit under part of its
+    // capsule or by a prop; waiting only for the ray would leave the fighter floored for good.
+    int still = 0;
+    while (rb && rb->velocity().y >= 0 && !HeldStill(still))
         co_await kp::NextPhysicsStep();
 
     if (animator) animator->SetAnimatorTrigger("KnockDown_Down");
-    while (!IsGrounded())
+    still = 0;
+    while (!IsGrounded() && !HeldStill(still))
         co_await kp::NextPhysicsStep();
 
     if (animator) animator->SetAnimatorTrigger("KnockDown_End");
@@ -663,6 +667,15 @@ bool PlayerCombat::IsGrounded() const {
     const float halfHeight = capsule ? capsule->height * 0.5f * transform()->lossyScale().y : 0.0f;
     return kp::Physics::Raycast(transform()->position() + centre, kp::Vec3(0, -1, 0), halfHeight + 0.1f,
                                 kp::Layers::GetMask({LayerName::Environment}));
+}
+
+bool PlayerCombat::HeldStill(int& steps) const {
+    // A fall passes its apex within one step (gravity changes the speed by ~0.2 a step), so
+    // three still steps in a row mean support, not the top of an arc.
+    constexpr float kStillSpeed = 0.05f;
+    constexpr int kStillSteps = 3;
+    steps = rb && std::abs(rb->velocity().y) < kStillSpeed ? steps + 1 : 0;
+    return steps >= kStillSteps;
 }
 
 bool PlayerCombat::IsGround_Dead() const {

@@ -171,6 +171,9 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
     bool IsGrounded() const;
     // The capsule's lower half touches the level's dead ground.
     bool IsGround_Dead() const;
+    // Counts physics steps without vertical motion in `steps`; true once the body has been held
+    // still for a few of them (by support the ground ray misses, such as a pit's edge).
+    bool HeldStill(int& steps) const;
     // The "Death" message: once, unless the level is won.
     void Death();
     // The level is won: every running step of the fighter and its model stops, the fighter

@@ -172,6 +172,25 @@ TEST_F(PlayerDamageArena, TheKnockDownLaunchesAwayFromTheAttackerLandsLiesAndSta
     EXPECT_NEAR(combat->rb->velocity().x, 0, 1e-3f);
 }
 
+TEST_F(PlayerDamageArena, AKnockDownOnSupportTheGroundRayMissesStillLandsAndStandsUp) {
+    // A floor off the "Environment" layer holds the fighter up while its ground ray finds
+    // nothing, like a pit's edge under part of the capsule.
+    kp::GameObject* prop = Make("Prop", {0, -0.5f, 0}, kp::Layers::Default);
+    prop->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    SpawnFighter();
+    RunUntil(1.0);
+    ASSERT_NEAR(player->transform()->position().y, 0, 0.1f) << "the fighter stands on the prop";
+    ASSERT_FALSE(combat->IsGrounded());
+    combat->KnockdownTimeout = 0.5f;
+    DamageObject kick = Attack({2, 0, 0});
+    kick.knockDown = true;
+    combat->Hit(kick);
+    ASSERT_EQ(State(), UNITSTATE::KNOCKDOWN);
+    while (Now() < 6 && State() != UNITSTATE::IDLE)
+        run().Step();
+    EXPECT_EQ(State(), UNITSTATE::IDLE) << "still floored at " << Now() << " s";
+}
+
 TEST_F(PlayerDamageArena, AKillingHitTakesTheHealthAndPlaysNoReaction) {
     Floor();
     SpawnFighter();
