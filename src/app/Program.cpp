@@ -192,15 +192,6 @@ int RunGame(const Options& o) {
     struct TraceCloser {
         ~TraceCloser() { Trace::Close(); }
     } traceCloser;
-    static const int traceKey = 0;
-    SceneManager::sceneLoaded().Add(&traceKey, [](const SceneInfo& scene) {
-        Trace::Event("scene-loaded", {{"name", scene.name}, {"buildIndex", scene.buildIndex}});
-    });
-    struct Unsubscribe {
-        ~Unsubscribe() {
-            if (Engine::Current()) SceneManager::sceneLoaded().RemoveAll(&traceKey);
-        }
-    } unsubscribe;
 
     ClearStartupFailure();
     for (const GameStartup& startup : GameStartups())

@@ -34,10 +34,10 @@ trace="$tmp/headless/trace.jsonl"
 [ $code -eq 0 ] || fail "the headless demo exited $code: $(tail -5 "$out")"
 grep -q "demo: headless, so no screenshots" "$out" || fail "the headless demo does not say it takes no screenshots"
 [ -z "$(ls "$tmp/headless/out"/*.png 2>/dev/null)" ] || fail "the headless demo wrote pictures"
-grep -q '"event":"scene-loaded","name":"Menu"' "$trace" || fail "the demo did not reach the menu: $(tail -5 "$out")"
+grep -q '"event":"scene","name":"Menu"' "$trace" || fail "the demo did not reach the menu: $(tail -5 "$out")"
 grep -q '"event":"screen","name":"LevelSelection"' "$trace" || fail "the demo's taps did not open level selection"
 if [ -f "$assets/scenes/$map.json" ]; then
-    grep -q "\"event\":\"scene-loaded\",\"name\":\"$map\"" "$trace" || fail "the demo's taps did not start level 1 ($map)"
+    grep -q "\"event\":\"scene\",\"name\":\"$map\"" "$trace" || fail "the demo's taps did not start level 1 ($map)"
     grep -Eq "^demo: +[0-9.]+ s  $map  wave [0-9]+/[0-9]+  enemies left [0-9]+  health [0-9-]+/[0-9-]+" "$out" \
         || fail "the demo printed no progress of level 1: $(tail -5 "$out")"
 else

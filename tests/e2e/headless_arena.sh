@@ -8,7 +8,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 "$kezo" --headless --scene TestArena --frames 30 --data-dir "$tmp/data" --trace "$tmp/trace.jsonl" \
     || fail "a 30-frame headless run exited $?"
-grep -q '"event":"scene-loaded","name":"TestArena"' "$tmp/trace.jsonl" || fail "the trace has no scene-loaded line"
+grep -q '"event":"scene","name":"TestArena"' "$tmp/trace.jsonl" || fail "the trace has no scene line"
 
 # Without --scene the first scene of the build list (the boot scene) starts; its remote data file
 # is asked of a closed loopback port so that the test never leaves the machine.

@@ -46,8 +46,8 @@ code=$?
 trace="$tmp/trace.jsonl"
 first() { grep -n "$1" "$trace" | head -1 | cut -d: -f1; }
 
-boot=$(first '"event":"scene-loaded","name":"Boot","buildIndex":0')
-menu=$(first '"event":"scene-loaded","name":"Menu","buildIndex":1')
+boot=$(first '"event":"scene","name":"Boot","index":0')
+menu=$(first '"event":"scene","name":"Menu","index":1')
 roster=$(first '"event":"screen","name":"CharacterSelection"')
 levels=$(first '"event":"screen","name":"LevelSelection"')
 [ -n "$boot" ] || fail "the run did not start in the boot scene at build index 0"
@@ -62,7 +62,7 @@ if [ ! -f "$assets/scenes/$map.json" ]; then
     exit 0
 fi
 [ $code -eq 0 ] || fail "the run exited $code: $(tail -5 "$tmp/out")"
-level=$(first "\"event\":\"scene-loaded\",\"name\":\"$map\"")
+level=$(first "\"event\":\"scene\",\"name\":\"$map\"")
 [ -n "$level" ] && [ "$level" -gt "$levels" ] || fail "level 1's map '$map' did not load after level selection"
 if [ "$fighter" != "-" ]; then
     grep -q "\"event\":\"health\",\"unit\":\"$fighter(Clone)\",\"hp\":$hp,\"max\":$hp" "$trace" \
