@@ -44,6 +44,17 @@ else
     echo "note: level 1's map scene '$map' does not exist yet; checked up to level selection"
 fi
 
+# The whole demo, as ./play runs it without a display: it ends once the bot has cleared level 1.
+if [ -f "$assets/scenes/$map.json" ]; then
+    mkdir -p "$tmp/full"
+    (cd "$tmp/full" && "$kezo" --demo --headless --assets "$assets" --data-dir "$tmp/full/data" \
+        --remote-url http://127.0.0.1:9/uc >"$tmp/full/out.txt" 2>&1)
+    code=$?
+    [ $code -eq 0 ] || fail "the full demo exited $code: $(tail -5 "$tmp/full/out.txt")"
+    grep -Eq "^demo: .*  $map  wave ([0-9]+)/\1  enemies left 0 .*LEVEL CLEARED$" "$tmp/full/out.txt" \
+        || fail "the full demo did not clear level 1: $(tail -5 "$tmp/full/out.txt")"
+fi
+
 run offscreen
 code=$?
 out="$tmp/offscreen/out.txt"
