@@ -10,32 +10,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "BodyAssetWriter.h"
 #include "TestSupport.h"
 #include "data/LevelData.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/Master.h"
 #include "enemies/TextAsset.h"
-#include "platform/anim/AnimLibrary.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/HumanoidModel.h"
-#include "platform/anim/Skeleton.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/Material.h"
-#include "platform/render/Mesh.h"
-#include "platform/render/RenderAssets.h"
 #include "player/HealthSystem.h"
 #include "player/UnitAnimator.h"
 #include "world/SimpleBlobShadow.h"
@@ -107,138 +99,20 @@ const std::vector<EnemyLook>& Enemies() {
     return enemies;
 }
 
-std::string Num(float v) {
-    if (v == 0) return "0";  // no "-0"
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
-    return text;
-}
-
-std::string Vec(const Vec3& v) {
-    return "[" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + "]";
-}
-
-std::string ColorText(const Color& c) {
-    return "[" + Num(c.r) + ", " + Num(c.g) + ", " + Num(c.b) + ", " + Num(c.a) + "]";
-}
-
-bool IsIdentity(const Quat& q) {
-    return std::abs(q.w) > 0.999999f;
-}
-
-const Skeleton& Humanoid() {
-    static AnimLibrary lib(std::string(KEZO_SOURCE_DIR) + "/assets/anim");
-    static std::shared_ptr<const Skeleton> skeleton = lib.LoadSkeleton("humanoid");
-    return *skeleton;
-}
-
-// One bone and its children, as BuildHumanoidModel places them for the look.
-void WriteBone(std::ostringstream& out, const Skeleton& s, int index, const HumanoidLook& look,
-               const std::string& indent, bool last) {
-    const Bone& bone = s.bone(index);
-    Vec3 rest = bone.restPosition * look.height;
-    if (bone.name.rfind("shoulder.", 0) == 0 || bone.name.rfind("upperArm.", 0) == 0)
-        rest.x *= look.shoulders;
-    out << indent << R"({"name": ")" << bone.name << R"(", "position": )" << Vec(rest);
-    if (!IsIdentity(bone.restRotation)) out << R"(, "rotation": )" << Vec(EulerFromQuat(bone.restRotation));
-    std::vector<int> children;
-    for (int i = 0; i < s.boneCount(); ++i)
-        if (s.bone(i).parent == index) children.push_back(i);
-    if (children.empty()) {
-        out << "}" << (last ? "" : ",") << "\n";
-        return;
-    }
-    out << R"(, "children": [)"
-        << "\n";
-    for (size_t k = 0; k < children.size(); ++k)
-        WriteBone(out, s, children[k], look, indent + "  ", k + 1 == children.size());
-    out << indent << "]}" << (last ? "" : ",") << "\n";
-}
-
-// The lines between the template's humanoid markers: the body renderer and the bone tree.
-std::string TemplateBody(const EnemyLook& e, const std::string& indent) {
-    std::ostringstream out;
-    out << indent
-        << R"({"name": "Body", "components": [{"type": "SkinnedMeshRenderer", "sharedMesh": "Enemies/)"
-        << e.name << R"(", "rootBone": "Model", "materials": [)";
-    const auto materials = BuildHumanoidMaterials(e.look);
-    for (size_t i = 0; i < materials.size(); ++i)
-        out << (i ? ", " : "") << R"({"color": )" << ColorText(materials[i]->color) << "}";
-    out << "]}]},\n";
-    const Skeleton& s = Humanoid();
-    std::vector<int> roots;
-    for (int i = 0; i < s.boneCount(); ++i)
-        if (s.bone(i).parent < 0) roots.push_back(i);
-    for (size_t k = 0; k < roots.size(); ++k)
-        WriteBone(out, s, roots[k], e.look, indent, k + 1 == roots.size());
-    return out.str();
-}
-
-std::string ModelFile(const EnemyLook& e) {
-    std::ostringstream out;
-    out << "{\n  // The rigid parts of the " << e.name
-        << "'s humanoid body on the humanoid skeleton's bones; written by\n"
-           "  // tests/unit/enemies/EnemyTemplateAssetsTest.cpp from the enemy's look.\n"
-           "  \"parts\": [\n";
-    const auto parts = BuildHumanoidParts(e.look);
-    for (size_t i = 0; i < parts->parts.size(); ++i) {
-        const ModelPart& p = parts->parts[i];
-        out << R"(    {"name": ")" << p.name << R"(", "bone": ")" << p.bone << R"(", "mesh": ")"
-            << p.mesh->name() << R"(", "position": )" << Vec(p.position);
-        if (!IsIdentity(p.rotation)) out << R"(, "rotation": )" << Vec(EulerFromQuat(p.rotation));
-        out << R"(, "scale": )" << Vec(p.scale) << R"(, "material": )" << p.material << "}"
-            << (i + 1 == parts->parts.size() ? "" : ",") << "\n";
-    }
-    out << "  ]\n}\n";
-    return out.str();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Splits a template into the text before the humanoid block (marker line included), the block
-// and the rest (marker line included); false when the markers are missing.
-bool SplitTemplate(const std::string& text, const std::string& name, std::string& head, std::string& block,
-                   std::string& tail, std::string& indent) {
-    const std::string open = "// <humanoid " + name + ">";
-    const size_t a = text.find(open);
-    if (a == std::string::npos) return false;
-    const size_t lineStart = text.rfind('\n', a) + 1;
-    indent = text.substr(lineStart, a - lineStart);
-    const size_t blockStart = text.find('\n', a) + 1;
-    const size_t b = text.find("// </humanoid>", blockStart);
-    if (b == std::string::npos) return false;
-    const size_t closeLine = text.rfind('\n', b) + 1;
-    head = text.substr(0, blockStart);
-    block = text.substr(blockStart, closeLine - blockStart);
-    tail = text.substr(closeLine);
-    return true;
-}
-
 TEST(EnemyTemplates, ShippedBodiesAreWhatTheHumanoidModelBuilds) {
     const bool write = std::getenv("KEZO_WRITE_ENEMY_ASSETS") != nullptr;
     const std::string assets = std::string(KEZO_SOURCE_DIR) + "/assets/";
     for (const EnemyLook& e : Enemies()) {
-        const std::string modelPath = assets + "models/Enemies/" + e.name + ".json";
-        const std::string templatePath = assets + "templates/Enemies/" + e.name + ".json";
-        const std::string model = ModelFile(e);
-        std::string head, block, tail, indent;
-        const std::string text = ReadFile(templatePath);
-        ASSERT_TRUE(SplitTemplate(text, e.name, head, block, tail, indent))
-            << templatePath << " lacks the lines // <humanoid " << e.name << "> and // </humanoid>";
-        const std::string body = TemplateBody(e, indent);
-        if (write) {
-            std::filesystem::create_directories(assets + "models/Enemies");
-            std::ofstream(modelPath, std::ios::binary) << model;
-            std::ofstream(templatePath, std::ios::binary) << head + body + tail;
-            continue;
-        }
-        EXPECT_EQ(ReadFile(modelPath), model) << modelPath << " is out of date (see the top of this test)";
-        EXPECT_EQ(block, body) << templatePath << " has an out-of-date body (see the top of this test)";
+        SCOPED_TRACE(e.name);
+        const kezo::testing::HumanoidBodyAsset body{
+            .name = e.name,
+            .look = e.look,
+            .meshName = std::string("Enemies/") + e.name,
+            .modelSubject = std::string("the ") + e.name,
+            .modelWriter = "tests/unit/enemies/EnemyTemplateAssetsTest.cpp from the enemy's look",
+            .modelPath = assets + "models/Enemies/" + e.name + ".json",
+            .templatePath = assets + "templates/Enemies/" + e.name + ".json"};
+        ASSERT_NO_FATAL_FAILURE(kezo::testing::CheckHumanoidBody(body, write));
     }
 }
 
@@ -281,7 +155,8 @@ TEST(EnemyTemplates, ShippedEnemiesAreCompleteUnitsOfDifferentKinds) {
             EXPECT_GT(a.CollSize, 0.5f);
             // The box reaches a fighter standing at the attack range.
             EXPECT_GE(a.collDistance + a.CollSize / 2 + 0.3f, mind->attackRangeDistance);
-            attacks += Num(a.duration) + "/" + Num(a.CollSize) + (a.knockDown ? "k " : " ");
+            attacks += kezo::testing::AssetNum(a.duration) + "/" + kezo::testing::AssetNum(a.CollSize) +
+                       (a.knockDown ? "k " : " ");
         }
         attackLists.insert(attacks);
         Transform* shadow = t->transform()->Find("BlobShadow");
