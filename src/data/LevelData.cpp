@@ -107,9 +107,26 @@ void LevelData::RebuildLabels() {
                    "G9", "G10", "G11", "G12", "G13", "G14", "G15"};
 }
 
+namespace {
+int gSelectedJob = -1;
+}  // namespace
+
+void LevelData::SelectJob(int job) {
+    gSelectedJob = job < 0 ? -1 : job;
+}
+
+int LevelData::SelectedJob() {
+    return gSelectedJob;
+}
+
 std::shared_ptr<LevelData> LevelData::Load() {
     std::shared_ptr<LevelData> data = kp::Resources::LoadAsset<LevelData>(ResourceName);
-    if (data) data->RebuildLabels();
+    if (!data) return data;
+    data->RebuildLabels();
+    // Applied on every load, not once, so that an override set after a first load still reaches
+    // every reader, and clearing it gives the authored job back.
+    if (data->shippedGameSelect < 0) data->shippedGameSelect = data->gameSelect;
+    data->gameSelect = gSelectedJob >= 0 ? gSelectedJob : data->shippedGameSelect;
     return data;
 }
 

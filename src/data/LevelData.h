@@ -143,8 +143,13 @@ struct LevelData {
     std::vector<std::string> musicID;    // authoring list
     std::vector<int> fixID;              // authoring list
     int gameSelect = 0;                  // index into myReskinJob of the job this build plays
+                                         // (or the job SelectJob names, once Load has run)
     int gameSelect_review = 0;           // kept in the catalogue; job selection never reads it
     std::vector<Reskin_job> myReskinJob;
+
+    // The authored `gameSelect`, kept while a SelectJob override stands in for it (-1 until the
+    // first Load). Not part of the asset.
+    int shippedGameSelect = -1;
 
     // The shared catalogue loaded from the asset "LevelData" (the same instance on every call),
     // with its label arrays rebuilt; nullptr, with an error line naming the file and member,
@@ -152,6 +157,15 @@ struct LevelData {
     static std::shared_ptr<LevelData> Load();
     // Replaces both label arrays with fresh ones: six section labels, fifteen game labels.
     void RebuildLabels();
+
+    // Makes every later Load report job `job` as `gameSelect`, so that all readers of the
+    // catalogue play the same job (a desktop run's --job); a negative value restores the shipped
+    // `gameSelect`. The index is not checked here: HasJob tells whether the catalogue has it.
+    static void SelectJob(int job);
+    // The job SelectJob chose, or -1 when the shipped `gameSelect` is played.
+    static int SelectedJob();
+    // True when `job` indexes an entry of `myReskinJob`.
+    bool HasJob(int job) const { return job >= 0 && job < static_cast<int>(myReskinJob.size()); }
 
     static void Reflect(kezo::platform::RecordBuilder<LevelData>& r);
 };

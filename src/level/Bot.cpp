@@ -1,6 +1,7 @@
 #include "level/Bot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -18,11 +19,15 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputScript.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "player/HealthSystem.h"
 #include "player/InputManager.h"
 #include "player/PlayerCombat.h"
+#include "ui/UIManager.h"
 #include "world/BreakableObject.h"
 #include "world/DiamondPickup.h"
 #include "world/HealthPickup.h"
@@ -99,6 +104,8 @@ void FighterBot::OnSceneUnloading() {
     defendUntil_ = -1;
     jumpKickAt_ = -1;
     comboStep_ = 0;
+    panelSince_ = -1;
+    nextTapAt_ = -1;
 }
 
 void FighterBot::EndFrame() {
@@ -120,10 +127,67 @@ void FighterBot::EndFrame() {
         }
     } else if (alive && !(level && level->isVictory)) {
         Think(*me, keys_);
+    } else if (level && level->isVictory) {
+        NextLevel(*input);
     } else {
         goal_ = Goal::None;
     }
     Flush(*input);
+}
+
+namespace {
+
+// The button on the panel whose authored click calls the screen manager's btnNextLevel.
+kp::RectTransform* NextLevelButton(kp::GameObject& panel) {
+    std::vector<kp::Transform*> open{panel.transform()};
+    while (!open.empty()) {
+        kp::Transform* t = open.back();
+        open.pop_back();
+        kp::GameObject* g = t->gameObject();
+        if (!g->activeInHierarchy()) continue;
+        if (const kp::Button* button = g->GetComponent<kp::Button>()) {
+            for (const kp::AuthoredAction& action : button->onClick.persistent.actions)
+                if (action.method == "btnNextLevel" && button->isActiveAndEnabled())
+                    return g->GetComponent<kp::RectTransform>();
+        }
+        for (kp::Transform* child : t->children())
+            open.push_back(child);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void FighterBot::NextLevel(kp::InputSystem& input) {
+    goal_ = Goal::NextLevel;
+    const int64_t frame = kp::Time::frameCount() + 1;
+    if (fingerDown_) {
+        // The finger lifts on the frame after it came down, where it came down: a tap.
+        input.Queue(kp::InputEvent::Touch(frame, 0, fingerAt_, kp::TouchPhase::Ended));
+        fingerDown_ = false;
+        return;
+    }
+    // Real time: the victory may run in slow motion, a person waits by the clock on the wall.
+    const double now = kp::Time::realtimeSinceStartup();
+    const UIManager* screens = UIManager::instance.get();
+    kp::GameObject* panel = screens ? screens->Panel_Complete.get() : nullptr;
+    if (!panel || !panel->activeInHierarchy()) {
+        panelSince_ = -1;
+        return;
+    }
+    if (panelSince_ < 0) {
+        panelSince_ = now;
+        nextTapAt_ = now + def_.nextLevelDelay;
+    }
+    if (now < nextTapAt_) return;
+    kp::RectTransform* button = NextLevelButton(*panel);
+    if (!button) return;
+    const std::array<Vec3, 4> corners = button->GetWorldCorners();
+    fingerAt_ = kp::Vec2((corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f);
+    input.Queue(kp::InputEvent::Touch(frame, 0, fingerAt_, kp::TouchPhase::Began));
+    fingerDown_ = true;
+    // Should the tap not take (the panel still up), another one follows a little later.
+    nextTapAt_ = now + 1.0;
 }
 
 void FighterBot::Think(PlayerCombat& me, const Keys& keys) {

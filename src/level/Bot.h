@@ -4,7 +4,8 @@
 // queue, so the game sees nothing but key presses. It walks to the nearest enemy and lines up in
 // its lane, punches and kicks in combos, throws jump kicks, defends some attacks, smashes props,
 // picks up health, diamonds and weapons, walks on to the next arena when a wave is cleared,
-// steps around holes in the ground, and taps to restart on the game-over screen.
+// steps around holes in the ground, taps to restart on the game-over screen, and, once the
+// level-complete panel has been up for a moment, taps its next-level button with a finger.
 #include <cstdint>
 #include <random>
 #include <string_view>
@@ -26,15 +27,16 @@ class PlayerCombat;
 
 // Tuning of the bot's play; defaults live here.
 struct FighterBotDef {
-    float reach = 0.95f;         // distance along x kept from the enemy when attacking, units
-    float laneTolerance = 0.3f;  // depth difference that counts as the same lane, units
-    float tapInterval = 0.2f;    // seconds between presses of a combo
-    float comboPause = 0.35f;    // seconds between combos
-    float defendChance = 0.5f;   // share of enemy attacks answered by defending
-    float defendTime = 0.5f;     // seconds the defend key is held
-    float healthWanted = 0.7f;   // below this share of its health the bot fetches health packs
-    float itemRange = 9.0f;      // items farther than this (units) are not fetched
-    uint32_t seed = 1;           // the bot's own choices (the game's random source is left alone)
+    float reach = 0.95f;          // distance along x kept from the enemy when attacking, units
+    float laneTolerance = 0.3f;   // depth difference that counts as the same lane, units
+    float tapInterval = 0.2f;     // seconds between presses of a combo
+    float comboPause = 0.35f;     // seconds between combos
+    float defendChance = 0.5f;    // share of enemy attacks answered by defending
+    float defendTime = 0.5f;      // seconds the defend key is held
+    float healthWanted = 0.7f;    // below this share of its health the bot fetches health packs
+    float itemRange = 9.0f;       // items farther than this (units) are not fetched
+    float nextLevelDelay = 1.0f;  // real seconds the level-complete panel shows before the tap
+    uint32_t seed = 1;            // the bot's own choices (the game's random source is left alone)
 };
 
 class FighterBot : public kezo::platform::EngineSystem {
@@ -48,7 +50,7 @@ class FighterBot : public kezo::platform::EngineSystem {
     static FighterBot* Install(kezo::platform::Engine& engine, const Def& def);
 
     // What the bot is doing, for tests and logs.
-    enum class Goal { None, Fight, Fetch, Smash, Advance, Restart };
+    enum class Goal { None, Fight, Fetch, Smash, Advance, Restart, NextLevel };
     Goal goal() const { return goal_; }
 
     void EndFrame() override;
@@ -64,6 +66,8 @@ class FighterBot : public kezo::platform::EngineSystem {
     // Walks toward `goal`, lining up in depth first when `laneFirst`; returns true when there.
     bool WalkTo(const kezo::platform::Vec3& from, kezo::platform::Vec3 goal, float tolerance, bool laneFirst);
     void Advance(PlayerCombat& me);
+    // On the level-complete panel: the next-level button is touched after `nextLevelDelay`.
+    void NextLevel(kezo::platform::InputSystem& input);
     void Tap(kezo::platform::KeyCode key);
     void Hold(kezo::platform::KeyCode key) { wanted_.push_back(key); }
     void Flush(kezo::platform::InputSystem& input);
@@ -93,6 +97,10 @@ class FighterBot : public kezo::platform::EngineSystem {
     float detourZ_ = 0;
     double restartTapAt_ = 0;
     double backOffUntil_ = -1;  // stepping out of a door's way before walking into it
+    double panelSince_ = -1;    // real time the level-complete panel was first seen, or -1
+    double nextTapAt_ = -1;     // real time of the next touch on the panel's button
+    bool fingerDown_ = false;   // a touch began last frame and ends this one
+    kezo::platform::Vec2 fingerAt_{0};
 };
 
 }  // namespace KEZO

@@ -1,6 +1,7 @@
 #include "level/TraceRun.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "app/GameLink.h"
 #include "app/Options.h"
@@ -166,10 +167,39 @@ bool ChooseFighter(const std::string& fighter) {
     return true;
 }
 
+// --job N: the catalogue reports job N as its gameSelect from now on; "" when it was applied,
+// else why not.
+std::string ChooseJob(const std::string& text) {
+    size_t used = 0;
+    long n = -1;
+    try {
+        n = std::stol(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || n < 0) return "expected a job number (0 or more)";
+    std::shared_ptr<LevelData> data = LevelData::Load();
+    if (!data) return "LevelData: the catalogue cannot be loaded";
+    if (n >= static_cast<long>(data->myReskinJob.size()) || !data->HasJob(static_cast<int>(n)))
+        return "LevelData: myReskinJob has no entry " + text + " (it has " +
+               std::to_string(data->myReskinJob.size()) + ")";
+    LevelData::SelectJob(static_cast<int>(n));
+    return "";
+}
+
 const bool registered = [] {
     kezo::app::RegisterGameStartup([](kp::Engine& engine, const kezo::app::Options& options) {
         TraceRun::Install(engine);
         kezo::app::SetFirstScene("");
+        // Before anything reads the catalogue's job, --level among them.
+        LevelData::SelectJob(-1);
+        if (!options.job.empty()) {
+            const std::string why = ChooseJob(options.job);
+            if (!why.empty()) {
+                kezo::app::FailStartup("--job " + options.job + ": " + why);
+                return;
+            }
+        }
         if (options.level > 0) {
             // As level selection does: the level is stored before its scene loads.
             GLOBAL_VALUE::currentLevel(options.level);
@@ -188,6 +218,7 @@ const bool registered = [] {
     });
     kezo::app::DeclareWiredOption("--level");
     kezo::app::DeclareWiredOption("--fighter");
+    kezo::app::DeclareWiredOption("--job");
     kezo::app::RegisterUntilCondition("level-complete", false, [](const std::string&) {
         const TraceRun* run = TraceRun::Find();
         return run && run->levelCompleted();

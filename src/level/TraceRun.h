@@ -1,6 +1,7 @@
 #pragma once
 // The game's side of a desktop run: watches the level for the trace (--trace) and for the run
-// conditions "level-complete" and "game-over" (--until), and wires --level and --fighter.
+// conditions "level-complete" and "game-over" (--until), and wires --job, --level and --fighter
+// (--job before --level, so the level's scene is taken from the chosen job).
 //
 // Trace events written here (every line also has "frame" and "time"):
 //   scene {name, index}      a scene was loaded
