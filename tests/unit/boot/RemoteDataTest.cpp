@@ -3,10 +3,10 @@
 #include <chrono>
 #include <string>
 
+#include "LoopbackServer.h"
 #include "boot/LoadData_ATT.h"
 #include "platform/store/PersistentStore.h"
 #include "unit/ads/AdsFixture.h"
-#include "unit/boot/LoopbackServer.h"
 
 namespace kezo::testing {
 namespace {
@@ -148,7 +148,7 @@ TEST_F(RemoteDataTest, RemoteDataFailuresFallBackToTheCachedFile) {
 }
 
 TEST_F(RemoteDataTest, RemoteDataDownloadGivesUpAfterTheLoadingBudgetLessTwo) {
-    server.Route("/slow", {200, File(3, "A"), std::chrono::milliseconds(6000)});
+    server.Route("/slow", {.status = 200, .body = File(3, "A"), .delay = std::chrono::milliseconds(6000)});
     auto start = std::chrono::steady_clock::now();
     LogCapture log;
     Boot("/slow", 4);

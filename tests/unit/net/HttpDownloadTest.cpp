@@ -3,125 +3,24 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 namespace kezo::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Reply {
-    int status = 200;
-    std::string body;
-    std::vector<std::string> headers;
-    bool announceLength = true;  // false: the body ends when the connection closes
-    std::chrono::milliseconds delay{0};
-};
-
-// A loopback HTTP/1.0-style server on its own threads: one answer per connection, then close.
-class TestServer {
-  public:
-    explicit TestServer(std::map<std::string, Reply> routes) : routes_(std::move(routes)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(listen_, 16), 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        acceptor_ = std::thread([this] { AcceptLoop(); });
-    }
-
-    ~TestServer() {
-        stop_ = true;
-        acceptor_.join();
-        for (std::thread& t : handlers_)
-            t.join();
-        ::close(listen_);
-    }
-
-    std::string Url(const std::string& path, const char* scheme = "http") const {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int Port() const { return port_; }
-    std::vector<std::string> Requests() {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-  private:
-    void AcceptLoop() {
-        while (!stop_) {
-            pollfd p{listen_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int fd = ::accept(listen_, nullptr, nullptr);
-            if (fd >= 0) handlers_.emplace_back([this, fd] { Serve(fd); });
-        }
-    }
-
-    void Serve(int fd) {
-        std::string request;
-        char buffer[2048];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384 && !stop_) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            request.append(buffer, static_cast<size_t>(n));
-            // A TLS hello never ends in a blank line; answer it in plain text at once.
-            if (!std::isupper(static_cast<unsigned char>(request[0]))) break;
-        }
-        std::string path;
-        if (size_t sp = request.find(' '); sp != std::string::npos)
-            path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(path);
-        }
-        auto it = routes_.find(path);
-        Reply reply = it != routes_.end() ? it->second : Reply{404, "no route", {}, true, {}};
-        for (auto waited = 0ms; waited < reply.delay && !stop_; waited += 10ms)
-            std::this_thread::sleep_for(10ms);
-
-        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nConnection: close\r\n";
-        if (reply.announceLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-        for (const std::string& h : reply.headers)
-            head += h + "\r\n";
-        std::string out = head + "\r\n" + reply.body;
-        for (size_t sent = 0; sent < out.size() && !stop_;) {
-            ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<size_t>(n);
-        }
-        ::shutdown(fd, SHUT_WR);
-        ::close(fd);
-    }
-
-    std::map<std::string, Reply> routes_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread acceptor_;
-    std::vector<std::thread> handlers_;
-    std::mutex mutex_;
-    std::vector<std::string> requests_;
-};
+using Reply = kezo::testing::LoopbackReply;
+using TestServer = kezo::testing::LoopbackServer;
 
 const std::string kJson = R"({"Version":3,"isReview_GG":1,"TimeShowAds_Change":"30"})";
 
