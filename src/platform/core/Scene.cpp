@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -377,7 +378,11 @@ GameObject* BuildTemplate(JsonRef root, const std::string& file, std::string* er
 
 // ---- Instantiate ---------------------------------------------------------------------------
 
-GameObject* Instantiate(const GameObject* original, Transform* parent) {
+namespace {
+
+// A copy of `original` under `parent`, named "(Clone)", placed at `pose` (when given) before any
+// of its components wakes, so Awake and OnEnable already see it where it belongs.
+GameObject* InstantiatePlaced(const GameObject* original, Transform* parent, const std::pair<Vec3, Quat>* pose) {
     if (!original) {
         Log::Error("The object you want to instantiate is null.");
         return nullptr;
@@ -390,29 +395,24 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
         World::ActivationGuard guard(world);
         copy = CloneTree(original, parent, home);
         copy->SetName(original->name() + "(Clone)");
+        if (pose) {
+            copy->transform()->SetPosition(pose->first);
+            copy->transform()->SetRotation(pose->second);
+        }
     }
     world.ActivateTree(copy);
     return copy;
 }
 
+}  // namespace
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) {
+    return InstantiatePlaced(original, parent, nullptr);
+}
+
 GameObject* Instantiate(const GameObject* original, const Vec3& position, const Quat& rotation, Transform* parent) {
-    if (!original) {
-        Log::Error("The object you want to instantiate is null.");
-        return nullptr;
-    }
-    World& world = CurrentWorld();
-    ObjectHome home = ObjectHome::Scene;
-    if (parent && parent->gameObject()->home() == ObjectHome::Kept) home = ObjectHome::Kept;
-    GameObject* copy;
-    {
-        World::ActivationGuard guard(world);
-        copy = CloneTree(original, parent, home);
-        copy->SetName(original->name() + "(Clone)");
-        copy->transform()->SetPosition(position);
-        copy->transform()->SetRotation(rotation);
-    }
-    world.ActivateTree(copy);
-    return copy;
+    const std::pair<Vec3, Quat> pose{position, rotation};
+    return InstantiatePlaced(original, parent, &pose);
 }
 
 // ---- Scene manager -------------------------------------------------------------------------
