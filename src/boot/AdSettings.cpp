@@ -10,6 +10,18 @@ using kezo::platform::RecordBuilder;
 
 #define KEZO_F(Type, name) r.Field(#name, &Type::name)
 
+// The eight identifiers of one Admob account on one platform, admob_<platform>_<id><suffix>; the
+// open-ad identifier is named differently in the settings asset and in the remote file.
+#define KEZO_ACCOUNT_FIELDS(Type, platform, openAdId, suffix) \
+    KEZO_F(Type, admob_##platform##_gameName##suffix);        \
+    KEZO_F(Type, admob_##platform##_gameID##suffix);          \
+    KEZO_F(Type, admob_##platform##_bannerID##suffix);        \
+    KEZO_F(Type, admob_##platform##_interID##suffix);         \
+    KEZO_F(Type, admob_##platform##_rewardID##suffix);        \
+    KEZO_F(Type, admob_##platform##_##openAdId##suffix);      \
+    KEZO_F(Type, admob_##platform##_nativeID##suffix);        \
+    KEZO_F(Type, admob_##platform##_interRewardID##suffix)
+
 std::string PlatformName(SupportedPlatforms platform) {
     switch (platform) {
         case SupportedPlatforms::Android:
@@ -96,41 +108,13 @@ void AdSettings::Reflect(RecordBuilder<AdSettings>& r) {
     KEZO_F(T, url_Data);
     KEZO_F(T, Version);
     KEZO_F(T, isShowAdmob1);
-    KEZO_F(T, admob_Android_gameName);
-    KEZO_F(T, admob_Android_gameID);
-    KEZO_F(T, admob_Android_bannerID);
-    KEZO_F(T, admob_Android_interID);
-    KEZO_F(T, admob_Android_rewardID);
-    KEZO_F(T, admob_Android_OpenAd);
-    KEZO_F(T, admob_Android_nativeID);
-    KEZO_F(T, admob_Android_interRewardID);
-    KEZO_F(T, admob_ios_gameName);
-    KEZO_F(T, admob_ios_gameID);
-    KEZO_F(T, admob_ios_bannerID);
-    KEZO_F(T, admob_ios_interID);
-    KEZO_F(T, admob_ios_rewardID);
-    KEZO_F(T, admob_ios_OpenAd);
-    KEZO_F(T, admob_ios_nativeID);
-    KEZO_F(T, admob_ios_interRewardID);
+    KEZO_ACCOUNT_FIELDS(T, Android, OpenAd, );
+    KEZO_ACCOUNT_FIELDS(T, ios, OpenAd, );
     KEZO_F(T, admod_android2_enable);
     KEZO_F(T, percentCall);
-    KEZO_F(T, admob_Android_gameName2);
-    KEZO_F(T, admob_Android_gameID2);
-    KEZO_F(T, admob_Android_bannerID2);
-    KEZO_F(T, admob_Android_interID2);
-    KEZO_F(T, admob_Android_rewardID2);
-    KEZO_F(T, admob_Android_OpenAd2);
-    KEZO_F(T, admob_Android_nativeID2);
-    KEZO_F(T, admob_Android_interRewardID2);
+    KEZO_ACCOUNT_FIELDS(T, Android, OpenAd, 2);
     KEZO_F(T, admod_ios2_enable);
-    KEZO_F(T, admob_ios_gameName2);
-    KEZO_F(T, admob_ios_gameID2);
-    KEZO_F(T, admob_ios_bannerID2);
-    KEZO_F(T, admob_ios_interID2);
-    KEZO_F(T, admob_ios_rewardID2);
-    KEZO_F(T, admob_ios_OpenAd2);
-    KEZO_F(T, admob_ios_nativeID2);
-    KEZO_F(T, admob_ios_interRewardID2);
+    KEZO_ACCOUNT_FIELDS(T, ios, OpenAd, 2);
     KEZO_F(T, debugMode);
     KEZO_F(T, enableVisualScripting);
     KEZO_F(T, enableFlowGraphs);
@@ -176,41 +160,13 @@ void Ix_DATA::Reflect(RecordBuilder<Ix_DATA>& r) {
     KEZO_F(T, isReview_IOS);
     KEZO_F(T, banAds);
     KEZO_F(T, TimeShowAds_Change);
-    KEZO_F(T, admob_Android_gameName);
-    KEZO_F(T, admob_Android_gameID);
-    KEZO_F(T, admob_Android_bannerID);
-    KEZO_F(T, admob_Android_interID);
-    KEZO_F(T, admob_Android_rewardID);
-    KEZO_F(T, admob_Android_openAdID);
-    KEZO_F(T, admob_Android_nativeID);
-    KEZO_F(T, admob_Android_interRewardID);
-    KEZO_F(T, admob_ios_gameName);
-    KEZO_F(T, admob_ios_gameID);
-    KEZO_F(T, admob_ios_bannerID);
-    KEZO_F(T, admob_ios_interID);
-    KEZO_F(T, admob_ios_rewardID);
-    KEZO_F(T, admob_ios_openAdID);
-    KEZO_F(T, admob_ios_nativeID);
-    KEZO_F(T, admob_ios_interRewardID);
+    KEZO_ACCOUNT_FIELDS(T, Android, openAdID, );
+    KEZO_ACCOUNT_FIELDS(T, ios, openAdID, );
     KEZO_F(T, admod_android2_enable);
     KEZO_F(T, percentCall);
-    KEZO_F(T, admob_Android_gameName2);
-    KEZO_F(T, admob_Android_gameID2);
-    KEZO_F(T, admob_Android_bannerID2);
-    KEZO_F(T, admob_Android_interID2);
-    KEZO_F(T, admob_Android_rewardID2);
-    KEZO_F(T, admob_Android_openAdID2);
-    KEZO_F(T, admob_Android_nativeID2);
-    KEZO_F(T, admob_Android_interRewardID2);
+    KEZO_ACCOUNT_FIELDS(T, Android, openAdID, 2);
     KEZO_F(T, admod_ios2_enable);
-    KEZO_F(T, admob_ios_gameName2);
-    KEZO_F(T, admob_ios_gameID2);
-    KEZO_F(T, admob_ios_bannerID2);
-    KEZO_F(T, admob_ios_interID2);
-    KEZO_F(T, admob_ios_rewardID2);
-    KEZO_F(T, admob_ios_openAdID2);
-    KEZO_F(T, admob_ios_nativeID2);
-    KEZO_F(T, admob_ios_interRewardID2);
+    KEZO_ACCOUNT_FIELDS(T, ios, openAdID, 2);
     KEZO_F(T, orla_android_Name);
     KEZO_F(T, orla_android_ID);
     KEZO_F(T, orla_ios_Name);
@@ -218,6 +174,7 @@ void Ix_DATA::Reflect(RecordBuilder<Ix_DATA>& r) {
     KEZO_F(T, Version);
 }
 
+#undef KEZO_ACCOUNT_FIELDS
 #undef KEZO_F
 
 bool Ix_DATA::FromJson(const std::string& json, Ix_DATA& out, std::string* error) {

@@ -32,65 +32,39 @@ constexpr size_t kPrimaryEntry = 1;
 constexpr size_t kFallbackEntry = 4;
 
 // The eight identifiers of one account on one platform, as text fields.
-struct Account {
-    std::string *gameName, *gameID, *banner, *inter, *reward, *openAd, *native, *interReward;
+template <class Text>
+struct AccountFields {
+    Text *gameName, *gameID, *banner, *inter, *reward, *openAd, *native, *interReward;
 };
+using Account = AccountFields<std::string>;
+using FileAccount = AccountFields<const std::string>;
 
-Account Account1(AdSettings& s, bool ios) {
-    if (ios)
-        return {&s.admob_ios_gameName, &s.admob_ios_gameID,       &s.admob_ios_bannerID,
-                &s.admob_ios_interID,  &s.admob_ios_rewardID,     &s.admob_ios_OpenAd,
-                &s.admob_ios_nativeID, &s.admob_ios_interRewardID};
-    return {&s.admob_Android_gameName, &s.admob_Android_gameID,       &s.admob_Android_bannerID,
-            &s.admob_Android_interID,  &s.admob_Android_rewardID,     &s.admob_Android_OpenAd,
-            &s.admob_Android_nativeID, &s.admob_Android_interRewardID};
+// The account whose fields in `owner` are named PREFIX<id>SUFFIX; the open-ad identifier is
+// named differently in the settings asset, the remote file and the test identifiers.
+#define KEZO_ACCOUNT(owner, prefix, openAdId, suffix)                                 \
+    {                                                                                 \
+        &(owner).prefix##gameName##suffix, &(owner).prefix##gameID##suffix,           \
+            &(owner).prefix##bannerID##suffix, &(owner).prefix##interID##suffix,      \
+            &(owner).prefix##rewardID##suffix, &(owner).prefix##openAdId##suffix,     \
+            &(owner).prefix##nativeID##suffix, &(owner).prefix##interRewardID##suffix \
+    }
+
+Account FromSettings(AdSettings& s, bool ios, bool second) {
+    if (!ios && !second) return KEZO_ACCOUNT(s, admob_Android_, OpenAd, );
+    if (!ios) return KEZO_ACCOUNT(s, admob_Android_, OpenAd, 2);
+    if (!second) return KEZO_ACCOUNT(s, admob_ios_, OpenAd, );
+    return KEZO_ACCOUNT(s, admob_ios_, OpenAd, 2);
 }
-
-Account Account2(AdSettings& s, bool ios) {
-    if (ios)
-        return {&s.admob_ios_gameName2, &s.admob_ios_gameID2,       &s.admob_ios_bannerID2,
-                &s.admob_ios_interID2,  &s.admob_ios_rewardID2,     &s.admob_ios_OpenAd2,
-                &s.admob_ios_nativeID2, &s.admob_ios_interRewardID2};
-    return {&s.admob_Android_gameName2, &s.admob_Android_gameID2,       &s.admob_Android_bannerID2,
-            &s.admob_Android_interID2,  &s.admob_Android_rewardID2,     &s.admob_Android_OpenAd2,
-            &s.admob_Android_nativeID2, &s.admob_Android_interRewardID2};
-}
-
-struct FileAccount {
-    const std::string *gameName, *gameID, *banner, *inter, *reward, *openAd, *native, *interReward;
-};
 
 FileAccount FromFile(const Ix_DATA& d, bool ios, bool second) {
-    if (!ios && !second)
-        return {&d.admob_Android_gameName, &d.admob_Android_gameID,       &d.admob_Android_bannerID,
-                &d.admob_Android_interID,  &d.admob_Android_rewardID,     &d.admob_Android_openAdID,
-                &d.admob_Android_nativeID, &d.admob_Android_interRewardID};
-    if (!ios)
-        return {&d.admob_Android_gameName2, &d.admob_Android_gameID2,       &d.admob_Android_bannerID2,
-                &d.admob_Android_interID2,  &d.admob_Android_rewardID2,     &d.admob_Android_openAdID2,
-                &d.admob_Android_nativeID2, &d.admob_Android_interRewardID2};
-    if (!second)
-        return {&d.admob_ios_gameName, &d.admob_ios_gameID,       &d.admob_ios_bannerID,
-                &d.admob_ios_interID,  &d.admob_ios_rewardID,     &d.admob_ios_openAdID,
-                &d.admob_ios_nativeID, &d.admob_ios_interRewardID};
-    return {&d.admob_ios_gameName2, &d.admob_ios_gameID2,       &d.admob_ios_bannerID2,
-            &d.admob_ios_interID2,  &d.admob_ios_rewardID2,     &d.admob_ios_openAdID2,
-            &d.admob_ios_nativeID2, &d.admob_ios_interRewardID2};
+    if (!ios && !second) return KEZO_ACCOUNT(d, admob_Android_, openAdID, );
+    if (!ios) return KEZO_ACCOUNT(d, admob_Android_, openAdID, 2);
+    if (!second) return KEZO_ACCOUNT(d, admob_ios_, openAdID, );
+    return KEZO_ACCOUNT(d, admob_ios_, openAdID, 2);
 }
 
-// Every field but the game identifier keeps its value when the file leaves it empty.
+// Every field keeps its value when the file leaves it empty.
 void MergeAccount(const Account& to, const FileAccount& from) {
-    *to.gameName = LoadData_ATT::Or(*from.gameName, *to.gameName);
-    *to.gameID = *from.gameID;
-    *to.banner = LoadData_ATT::Or(*from.banner, *to.banner);
-    *to.inter = LoadData_ATT::Or(*from.inter, *to.inter);
-    *to.reward = LoadData_ATT::Or(*from.reward, *to.reward);
-    *to.openAd = LoadData_ATT::Or(*from.openAd, *to.openAd);
-    *to.native = LoadData_ATT::Or(*from.native, *to.native);
-    *to.interReward = LoadData_ATT::Or(*from.interReward, *to.interReward);
-}
-
-void MergeAccountOr(const Account& to, const FileAccount& from) {
     *to.gameName = LoadData_ATT::Or(*from.gameName, *to.gameName);
     *to.gameID = LoadData_ATT::Or(*from.gameID, *to.gameID);
     *to.banner = LoadData_ATT::Or(*from.banner, *to.banner);
@@ -145,22 +119,21 @@ void myScreenOrientation::Reflect(RecordBuilder<myScreenOrientation>& r) {
 KEZO_REGISTER(LoadData_ATT) {
     using T = LoadData_ATT;
     t.Field("limit_loading", &T::limit_loading);
-    t.Field("admob_Android_gameName_test", &T::admob_Android_gameName_test);
-    t.Field("admob_Android_gameID_test", &T::admob_Android_gameID_test);
-    t.Field("admob_Android_bannerID_test", &T::admob_Android_bannerID_test);
-    t.Field("admob_Android_interID_test", &T::admob_Android_interID_test);
-    t.Field("admob_Android_rewardID_test", &T::admob_Android_rewardID_test);
-    t.Field("admob_Android_openAdID_test", &T::admob_Android_openAdID_test);
-    t.Field("admob_Android_nativeID_test", &T::admob_Android_nativeID_test);
-    t.Field("admob_Android_interRewardID_test", &T::admob_Android_interRewardID_test);
-    t.Field("admob_ios_gameName_test", &T::admob_ios_gameName_test);
-    t.Field("admob_ios_gameID_test", &T::admob_ios_gameID_test);
-    t.Field("admob_ios_bannerID_test", &T::admob_ios_bannerID_test);
-    t.Field("admob_ios_interID_test", &T::admob_ios_interID_test);
-    t.Field("admob_ios_rewardID_test", &T::admob_ios_rewardID_test);
-    t.Field("admob_ios_openAdID_test", &T::admob_ios_openAdID_test);
-    t.Field("admob_ios_nativeID_test", &T::admob_ios_nativeID_test);
-    t.Field("admob_ios_interRewardID_test", &T::admob_ios_interRewardID_test);
+    // The eight test identifiers of one platform, admob_<platform>_<id>_test.
+#define KEZO_TEST_FIELD(name) t.Field(#name, &T::name)
+#define KEZO_TEST_ACCOUNT_FIELDS(platform)             \
+    KEZO_TEST_FIELD(admob_##platform##_gameName_test); \
+    KEZO_TEST_FIELD(admob_##platform##_gameID_test);   \
+    KEZO_TEST_FIELD(admob_##platform##_bannerID_test); \
+    KEZO_TEST_FIELD(admob_##platform##_interID_test);  \
+    KEZO_TEST_FIELD(admob_##platform##_rewardID_test); \
+    KEZO_TEST_FIELD(admob_##platform##_openAdID_test); \
+    KEZO_TEST_FIELD(admob_##platform##_nativeID_test); \
+    KEZO_TEST_FIELD(admob_##platform##_interRewardID_test)
+    KEZO_TEST_ACCOUNT_FIELDS(Android);
+    KEZO_TEST_ACCOUNT_FIELDS(ios);
+#undef KEZO_TEST_ACCOUNT_FIELDS
+#undef KEZO_TEST_FIELD
     t.Field("isNoAd_InReview", &T::isNoAd_InReview);
     t.Field("isShowDebug", &T::isShowDebug);
     t.Field("useAds", &T::useAds);
@@ -499,38 +472,35 @@ void LoadData_ATT::ApplyRemoteData() {
 void LoadData_ATT::Get_Admob_Data(const Ix_DATA& file) {
     if (!adSettings) return;
     AdSettings& s = *adSettings;
-    if (!file.admob_Android_gameID.empty()) {
-        Account a = Account1(s, false);
-        MergeAccount(a, FromFile(file, false, false));
-        if (PlatformSettings* e = Entry(kPrimaryEntry, 0)) CopyInto(*e, a);
-    }
-    if (!file.admob_ios_gameID.empty()) {
-        Account a = Account1(s, true);
-        MergeAccount(a, FromFile(file, true, false));
-        if (PlatformSettings* e = Entry(kPrimaryEntry, 1)) CopyInto(*e, a);
+    // The first account takes the file's identifiers only when the file names its game, and the
+    // primary entry shows it at once.
+    for (bool ios : {false, true}) {
+        if ((ios ? file.admob_ios_gameID : file.admob_Android_gameID).empty()) continue;
+        Account a = FromSettings(s, ios, false);
+        MergeAccount(a, FromFile(file, ios, false));
+        if (PlatformSettings* e = Entry(kPrimaryEntry, ios ? 1 : 0)) CopyInto(*e, a);
     }
     if (file.percentCall > 0) s.percentCall = file.percentCall;
     if (file.admod_android2_enable) {
         s.admod_android2_enable = true;
-        MergeAccountOr(Account2(s, false), FromFile(file, false, true));
+        MergeAccount(FromSettings(s, false, true), FromFile(file, false, true));
     }
     if (file.admod_ios2_enable) {
         s.admod_ios2_enable = true;
-        MergeAccountOr(Account2(s, true), FromFile(file, true, true));
+        MergeAccount(FromSettings(s, true, true), FromFile(file, true, true));
     }
 }
 
 void LoadData_ATT::Get_Orla_Data(const Ix_DATA& file) {
-    if (file.orla_android_ID != 0)
-        if (PlatformSettings* e = Entry(kFallbackEntry, 0)) {
-            e->gameName = file.orla_android_Name;
-            e->appId.id = std::to_string(file.orla_android_ID);
+    auto apply = [this](size_t platform, const std::string& name, int id) {
+        if (id == 0) return;
+        if (PlatformSettings* e = Entry(kFallbackEntry, platform)) {
+            e->gameName = name;
+            e->appId.id = std::to_string(id);
         }
-    if (file.orla_ios_ID != 0)
-        if (PlatformSettings* e = Entry(kFallbackEntry, 1)) {
-            e->gameName = file.orla_ios_Name;
-            e->appId.id = std::to_string(file.orla_ios_ID);
-        }
+    };
+    apply(0, file.orla_android_Name, file.orla_android_ID);
+    apply(1, file.orla_ios_Name, file.orla_ios_ID);
 }
 
 bool LoadData_ATT::PickAdmob2(const std::string& platform) {
@@ -549,41 +519,21 @@ bool LoadData_ATT::PickAdmob2(const std::string& platform) {
 void LoadData_ATT::Switch_Admob_1vs2() {
     if (!adSettings) return;
     AdSettings& s = *adSettings;
-    if (s.admod_android2_enable) {
-        Log::Info("Switch android Admob");
-        bool second = PickAdmob2("Android");
-        if (PlatformSettings* e = Entry(kPrimaryEntry, 0))
-            CopyInto(*e, second ? Account2(s, false) : Account1(s, false));
-    }
-    if (s.admod_ios2_enable) {
-        Log::Info("Switch ios Admob");
-        bool second = PickAdmob2("iOS");
-        if (PlatformSettings* e = Entry(kPrimaryEntry, 1))
-            CopyInto(*e, second ? Account2(s, true) : Account1(s, true));
-    }
+    auto pick = [&](bool ios, const char* notice, const char* platform) {
+        Log::Info(notice);
+        bool second = PickAdmob2(platform);
+        if (PlatformSettings* e = Entry(kPrimaryEntry, ios ? 1 : 0))
+            CopyInto(*e, FromSettings(s, ios, second));
+    };
+    if (s.admod_android2_enable) pick(false, "Switch android Admob", "Android");
+    if (s.admod_ios2_enable) pick(true, "Switch ios Admob", "iOS");
 }
 
 void LoadData_ATT::Apply_Admod_Test() {
-    if (PlatformSettings* e = Entry(kPrimaryEntry, 0)) {
-        e->gameName = admob_Android_gameName_test;
-        e->appId.id = admob_Android_gameID_test;
-        e->idBanner.id = admob_Android_bannerID_test;
-        e->idInterstitial.id = admob_Android_interID_test;
-        e->idRewarded.id = admob_Android_rewardID_test;
-        e->idOpenAd.id = admob_Android_openAdID_test;
-        e->idNativeAd.id = admob_Android_nativeID_test;
-        e->idIntReward.id = admob_Android_interRewardID_test;
-    }
-    if (PlatformSettings* e = Entry(kPrimaryEntry, 1)) {
-        e->gameName = admob_ios_gameName_test;
-        e->appId.id = admob_ios_gameID_test;
-        e->idBanner.id = admob_ios_bannerID_test;
-        e->idInterstitial.id = admob_ios_interID_test;
-        e->idRewarded.id = admob_ios_rewardID_test;
-        e->idOpenAd.id = admob_ios_openAdID_test;
-        e->idNativeAd.id = admob_ios_nativeID_test;
-        e->idIntReward.id = admob_ios_interRewardID_test;
-    }
+    const Account android = KEZO_ACCOUNT(*this, admob_Android_, openAdID, _test);
+    const Account ios = KEZO_ACCOUNT(*this, admob_ios_, openAdID, _test);
+    if (PlatformSettings* e = Entry(kPrimaryEntry, 0)) CopyInto(*e, android);
+    if (PlatformSettings* e = Entry(kPrimaryEntry, 1)) CopyInto(*e, ios);
 }
 
 void LoadData_ATT::ResetDataVersion() {
@@ -595,5 +545,7 @@ void LoadData_ATT::ResetDataVersion() {
     Prefs::Save();
     Log::Info("[Data] Đã xoá version data của người chơi");
 }
+
+#undef KEZO_ACCOUNT
 
 }  // namespace PelkMobileAds
