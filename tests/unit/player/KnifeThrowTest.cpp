@@ -99,8 +99,9 @@ TEST_F(KnifeThrowArena, TheKnifeHurtsTheEnemyAheadAndPassesEverythingElse) {
     Arm();
     const int damage = ShippedKnives().damageObject.damage;
     ASSERT_GT(damage, 0);
+    // The shipped crate, raised so that the knife's line runs through its middle.
     kp::Ref<kp::GameObject> crate =
-        kp::Instantiate(kp::Resources::LoadTemplate("Props/Crate"), {-2, 0, 0}, kp::IdentityQuat());
+        kp::Instantiate(kp::Resources::LoadTemplate("Props/Crate"), {-2, 0.8f, 0}, kp::IdentityQuat());
     PlayerTestEnemy* bystander = Enemy({-3, 0, 0});
     bystander->gameObject()->SetTag("Untagged");
     PlayerTestEnemy* enemy = Enemy({-4, 0, 0});
