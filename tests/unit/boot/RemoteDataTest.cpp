@@ -158,6 +158,57 @@ TEST_F(RemoteDataTest, RemoteDataDownloadGivesUpAfterTheLoadingBudgetLessTwo) {
     EXPECT_EQ(log.CountContaining("[Data] Không tải được data (ConnectionError "), 1);
 }
 
+TEST_F(RemoteDataTest, RemoteDataFillsTheIosAndFallbackEntriesAndTheTestAccountOverridesAll) {
+    server.Route("/uc",
+                 {200, R"({"Version": 5, "admob_ios_gameID": "ios-app", "admob_ios_bannerID": "ios-banner",
+        "admod_ios2_enable": true, "percentCall": 150, "admob_ios_gameID2": "ios2-app",
+        "admob_ios_interID2": "ios2-inter", "orla_android_Name": "orla-a", "orla_android_ID": 77,
+        "orla_ios_Name": "orla-i", "orla_ios_ID": 88})"});
+    LogCapture log;
+    LoadData_ATT* boot = Boot("/uc");
+    PelkMobileAds::AdSettings& s = *boot->adSettings;
+    EXPECT_EQ(s.admob_ios_gameID, "ios-app");
+    EXPECT_EQ(s.admob_ios_bannerID, "ios-banner");
+    EXPECT_EQ(log.Count("Switch ios Admob"), 1);
+    EXPECT_EQ(log.Count("[Data] iOS: dùng Admob 2"), 1);
+    const PelkMobileAds::PlatformSettings& ios = s.advertiserSettings[1].platformSettings[1];
+    EXPECT_EQ(ios.appId.id, "ios2-app");
+    EXPECT_EQ(ios.idInterstitial.id, "ios2-inter");
+    EXPECT_EQ(ios.idBanner.id, s.admob_ios_bannerID2) << "kept (Or)";
+    for (size_t platform : {0u, 1u}) {
+        const PelkMobileAds::PlatformSettings& orla = s.advertiserSettings[4].platformSettings[platform];
+        EXPECT_EQ(orla.gameName, platform == 0 ? "orla-a" : "orla-i");
+        EXPECT_EQ(orla.appId.id, platform == 0 ? "77" : "88");
+    }
+
+    // The test account replaces every identifier of both primary entries.
+    SetAdsOptions({"", server.Url("/uc")});
+    Launch();
+    boot = GameObject::Create("Boot")->AddComponent<LoadData_ATT>();
+    boot->adSettings->testType = PelkMobileAds::TestType::TestAds;
+    std::string* test[2][8] = {
+        {&boot->admob_Android_gameName_test, &boot->admob_Android_gameID_test,
+         &boot->admob_Android_bannerID_test, &boot->admob_Android_interID_test,
+         &boot->admob_Android_rewardID_test, &boot->admob_Android_openAdID_test,
+         &boot->admob_Android_nativeID_test, &boot->admob_Android_interRewardID_test},
+        {&boot->admob_ios_gameName_test, &boot->admob_ios_gameID_test, &boot->admob_ios_bannerID_test,
+         &boot->admob_ios_interID_test, &boot->admob_ios_rewardID_test, &boot->admob_ios_openAdID_test,
+         &boot->admob_ios_nativeID_test, &boot->admob_ios_interRewardID_test}};
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 8; ++i)
+            *test[p][i] = "test-" + std::to_string(p) + "-" + std::to_string(i);
+    ASSERT_TRUE(RunUntil([boot] { return boot->isDone; }, 20));
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        const PelkMobileAds::PlatformSettings& e =
+            boot->adSettings->advertiserSettings[1].platformSettings[p];
+        const std::string shown[8] = {e.gameName,      e.appId.id,    e.idBanner.id,   e.idInterstitial.id,
+                                      e.idRewarded.id, e.idOpenAd.id, e.idNativeAd.id, e.idIntReward.id};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(shown[i], *test[p][i]) << i;
+    }
+}
+
 TEST_F(RemoteDataTest, RemoteDataAccountSplitByPercent) {
     struct Case {
         float percent;
