@@ -1,6 +1,7 @@
 // The shipped throwing knives in the fighter's hand: a punch throws one knife from the held
 // copy's muzzle along the fighter's facing, the knife hurts the first enemy it reaches and flies
 // past props and other bodies, and the bundle breaks on its last throw.
+#include "enemies/EnemyAI.h"
 #include "platform/anim/Animator.h"
 #include "unit/player/PlayerFixture.h"
 #include "world/Projectile.h"
@@ -84,7 +85,7 @@ TEST_F(KnifeThrowArena, APunchThrowsOneKnifeFromTheMuzzleAlongTheFacing) {
         ASSERT_EQ(Knives().size(), 1u);
         const kp::Vec3 later = knife->transform()->position();
         const float dir = static_cast<float>(c.facing);
-        EXPECT_GT((later.x - at.x) * dir, 2.5f) << "about 12 units a second along the facing";
+        EXPECT_GT((later.x - at.x) * dir, 5.0f) << "about 20 units a second along the facing";
         EXPECT_NEAR(later.y, at.y, 0.02f);
         EXPECT_NEAR(later.z, at.z, 0.02f);
         EXPECT_EQ(State(), UNITSTATE::IDLE);
@@ -116,6 +117,26 @@ TEST_F(KnifeThrowArena, TheKnifeHurtsTheEnemyAheadAndPassesEverythingElse) {
     EXPECT_TRUE(crate) << "the prop is not broken";
     EXPECT_TRUE(bystander->damages.empty());
     EXPECT_EQ(health->CurrentHp, health->MaxHp);
+}
+
+// A shipped enemy takes a hit only while the fighter is not standing idle, so the knife must reach
+// it before the throw has played out: one six units ahead still loses the knives' damage.
+TEST_F(KnifeThrowArena, AShippedEnemySixUnitsAheadIsHitBeforeTheThrowEnds) {
+    Arm();
+    kp::GameObject* thug =
+        kp::Instantiate(kp::Resources::LoadTemplate("Enemies/Thug"), {-6, 0, 0}, kp::IdentityQuat());
+    ASSERT_NE(thug, nullptr);
+    auto* ai = thug->GetComponent<KEZO::EnemyActions>();
+    ai->defendChance = 0;
+    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;
+    auto* hp = thug->GetComponent<KEZO::HealthSystem>();
+    Frames(2);
+    const int before = hp->CurrentHp;
+    const float start = Now();
+    Press(INPUTACTION::PUNCH);
+    RunUntil(start + 1.0);
+    EXPECT_EQ(hp->CurrentHp, before - ShippedKnives().damageObject.damage);
+    EXPECT_TRUE(Knives().empty());
 }
 
 // Five throws, one use each; the fifth breaks the bundle with its break sound once its throw has
