@@ -106,12 +106,16 @@ TEST(AppProgram, WithoutASceneTheBootSceneStarts) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
-TEST(AppProgram, UnwiredGameOptionsWarn) {
+TEST(AppProgram, TheGameHandlesEveryGameOption) {
     TempDir dir;
+    Result help = RunKezo(dir, {"--help"});
+    EXPECT_EQ(help.code, 0) << help.err;
+    ASSERT_NE(help.out.find("--job N"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("not yet wired"), std::string::npos) << help.out;
     Result r = RunKezo(dir, {"--headless", "--scene", "TestArena", "--frames", "1", "--job", "1", "--data-dir",
                              (dir.path() / "data").string()});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("--job is not wired yet in this build; it has no effect"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not wired"), std::string::npos) << r.err;
 }
 
 // The game's own checks need the ad settings of the shipped assets in any folder they validate.

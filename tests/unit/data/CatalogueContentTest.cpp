@@ -164,7 +164,7 @@ TEST_F(CatalogueShipped, WeaponPickupsCarryTheirHeldCopies) {
         EXPECT_EQ(w.degenerateType, c.wear);
         EXPECT_GT(w.timesToUse, 1);
         EXPECT_GT(w.damageObject.damage, 0);
-        EXPECT_EQ(w.damageObject.animTrigger, "WeaponAttack");
+        EXPECT_EQ(w.damageObject.animTrigger, c.throws ? "KnifeThrow" : "WeaponAttack");
         ASSERT_TRUE(w.playerHandPrefab);
         EXPECT_EQ(w.playerHandPrefab->GetComponentInChildren<ProjectileSpawnPos>() != nullptr, c.throws);
     }
