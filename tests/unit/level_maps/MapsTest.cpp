@@ -1,6 +1,8 @@
-// The shipped level maps, loaded as the game loads them: each has the level's controller, a spawn
-// point, three waves ending in gates with every enemy tier and a boss, camera bounds that reach
-// every gate, and the hazards its setting promises.
+// The shipped level maps, loaded as the game loads them: each map template is played by a brawler
+// scene and a pick-up-game scene, and each has the level's controller with the scene's pick-up
+// flag, a spawn point, three waves ending in gates with every enemy tier and a boss, camera bounds
+// that reach every gate, dead ground over a kill box, weighted drops, weapons whose sounds the
+// sound library knows, and the conveyor and rotator its setting promises.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "audio/AudioPlayer.h"
 #include "enemies/DoorControl.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "level/GameManager.h"
@@ -16,12 +19,17 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "world/CameraFollow.h"
+#include "world/BreakableObject.h"
 #include "world/KillBox.h"
+#include "world/MaterialRunning.h"
+#include "world/Rotate_Around.h"
+#include "world/WeaponPickup.h"
 
 namespace kezo::maps_test {
 namespace {
@@ -30,14 +38,17 @@ namespace kp = kezo::platform;
 
 struct MapCase {
     const char* scene;
-    bool deadGround;  // a pit or water the fighter can be lost in
+    bool pickupGame;  // the level controller plays the pick-up-and-throw variant
     bool finalDoor;   // the last wave ends in the door that completes the level
+    bool conveyor;    // a belt that pushes the fighter
+    bool rotator;     // a turning prop
 };
 
 const MapCase kMaps[] = {
-    {"Level_Yard", false, false},
-    {"Level_Dock", true, false},
-    {"Level_Rooftop", true, true},
+    {"Level_Street", false, false, false, false},   {"Level_Street_PG", true, false, false, false},
+    {"Level_Yard", false, false, true, true},       {"Level_Yard_PG", true, false, true, true},
+    {"Level_Dock", false, false, true, true},       {"Level_Dock_PG", true, false, true, true},
+    {"Level_Rooftop", false, true, false, true},    {"Level_Rooftop_PG", true, true, false, true},
 };
 
 class MapsShipped : public ::testing::TestWithParam<MapCase> {
@@ -62,7 +73,10 @@ TEST_P(MapsShipped, LoadsWithControllerSpawnWavesAndCameraBounds) {
     // Only the map's own file is judged here; the catalogue and templates have tests of their own.
     EXPECT_FALSE(log.Contains(std::string("scenes/") + map.scene + ".json")) << map.scene;
 
-    EXPECT_NE(kp::FindObjectOfType<KEZO::GameManager>(true), nullptr) << map.scene;
+    auto* level = kp::FindObjectOfType<KEZO::GameManager>(true);
+    ASSERT_NE(level, nullptr) << map.scene;
+    EXPECT_EQ(level->isPickupGame, map.pickupGame) << map.scene;
+    EXPECT_TRUE(level->trsCamera_Nor && level->trsCamera_PG) << map.scene << " lacks a camera placement";
     auto* spawn = kp::FindObjectOfType<KEZO::PlayerSpawnPoint>(true);
     ASSERT_NE(spawn, nullptr) << map.scene;
 
@@ -114,11 +128,48 @@ TEST_P(MapsShipped, LoadsWithControllerSpawnWavesAndCameraBounds) {
     bool hasDeadGround = false;
     for (kp::GameObject* g : kp::AllGameObjects(true))
         hasDeadGround = hasDeadGround || (g->layer() == deadLayer && g->GetComponent<kp::BoxCollider>());
-    EXPECT_EQ(hasDeadGround, map.deadGround) << map.scene;
+    EXPECT_TRUE(hasDeadGround) << map.scene << " has no pit or water on the dead-ground layer";
     EXPECT_NE(kp::FindObjectOfType<KEZO::KillBox>(true), nullptr) << map.scene;
+    EXPECT_EQ(kp::FindObjectOfType<KEZO::MaterialRunning>(true) != nullptr, map.conveyor) << map.scene;
+    EXPECT_EQ(kp::FindObjectOfType<KEZO::Rotate_Around>(true) != nullptr, map.rotator) << map.scene;
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, MapsShipped, ::testing::ValuesIn(kMaps),
+TEST_P(MapsShipped, DropsAreWeightedAndWeaponSoundsAreInTheLibrary) {
+    const MapCase& map = GetParam();
+    ASSERT_TRUE(engine->engine->scenes().LoadNow(map.scene)) << map.scene;
+
+    int breakables = 0;
+    for (const KEZO::BreakableObject* prop : kp::FindObjectsOfType<KEZO::BreakableObject>(true)) {
+        ++breakables;
+        const std::string where = std::string(map.scene) + " " + prop->gameObject()->name();
+        // A choice between at least two outcomes, each of which can come up.
+        ASSERT_GE(prop->mySpawnItemList.size(), 2u) << where;
+        for (const KEZO::SpawItemClass& entry : prop->mySpawnItemList)
+            EXPECT_GT(entry.spawnChance, 0) << where;
+    }
+    EXPECT_GE(breakables, 4) << map.scene;
+
+    kp::GameObject* library = kp::Resources::LoadTemplate("AudioPlayer");
+    ASSERT_NE(library, nullptr);
+    std::set<std::string> effects;
+    for (const KEZO::AudioItem& item : library->GetComponent<KEZO::AudioPlayer>()->AudioList)
+        effects.insert(item.name);
+    int weapons = 0;
+    auto known = [&](const std::string& name) { return name.empty() || effects.count(name) > 0; };
+    for (const KEZO::WeaponPickup* pickup : kp::FindObjectsOfType<KEZO::WeaponPickup>(true)) {
+        ++weapons;
+        const KEZO::Weapon& w = pickup->weapon;
+        const std::string where = std::string(map.scene) + " " + w.weaponName;
+        EXPECT_FALSE(w.breakSound.empty()) << where << " breaks without a sound";
+        EXPECT_TRUE(known(w.breakSound)) << where << " breakSound " << w.breakSound;
+        EXPECT_TRUE(known(w.useSound)) << where << " useSound " << w.useSound;
+        EXPECT_TRUE(known(pickup->SFX)) << where << " SFX " << pickup->SFX;
+        EXPECT_TRUE(known(w.damageObject.hitSFX)) << where << " hitSFX " << w.damageObject.hitSFX;
+    }
+    EXPECT_GE(weapons, 1) << map.scene << " offers no weapon";
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelMaps, MapsShipped, ::testing::ValuesIn(kMaps),
                          [](const ::testing::TestParamInfo<MapCase>& info) {
                              return std::string(info.param.scene);
                          });
