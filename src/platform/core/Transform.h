@@ -10,7 +10,7 @@ namespace kezo::platform {
 
 class Transform : public Component {
     KEZO_COMPONENT(Transform)
-public:
+  public:
     Transform() = default;
     Transform(const Transform& other);
 
@@ -72,14 +72,15 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
 
     // Increases whenever this transform's world pose may have changed (its own or an ancestor's
-    // write), so systems such as physics can see moved objects.
-    uint32_t version() const { return version_; }
+    // write), so systems such as physics can see moved objects. Costs one step per ancestor.
+    uint32_t version() const;
 
     // Engine use: removes a child without re-parenting logic.
     void DetachChildForDestroy(Transform* child);
 
-private:
+  private:
     void MarkDirty();
+    void MarkWorldStale();
     void UpdateWorld() const;
 
     Vec3 localPosition_{0};
@@ -87,10 +88,14 @@ private:
     Vec3 localScale_{1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // A dirty transform has only dirty descendants: every world-pose read cleans the ancestors
+    // first. Marking can therefore stop at the first transform already dirty.
     mutable bool dirty_ = true;
     mutable Mat4 world_{1};
     mutable Quat worldRotation_{1, 0, 0, 0};
-    uint32_t version_ = 1;
+    // The version is this count summed (wrapping) over the transform and its ancestors, so a
+    // write bumps a whole subtree without visiting it.
+    uint32_t ownVersion_ = 1;
 };
 
 }  // namespace kezo::platform

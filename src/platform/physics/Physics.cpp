@@ -46,6 +46,13 @@ bool AnyKept(const PhysicsWorld& world, const std::vector<ColliderHandle>& found
     return false;
 }
 
+// The checks' scratch list. Bringing a collider up to date runs no query, so one buffer serves
+// every check.
+std::vector<ColliderHandle>& CheckBuffer() {
+    static std::vector<ColliderHandle> buffer;
+    return buffer;
+}
+
 bool Triggers(QueryTriggers q) {
     return q == QueryTriggers::Collide;
 }
@@ -91,28 +98,33 @@ std::vector<Collider*> Physics::OverlapCapsule(const Vec3& point0, const Vec3& p
                 mask.value);
 }
 
+// A check is one overlap pass: whether the collider list holds one still on the mask. (Asking
+// the world first whether anything matches at all would only repeat the same contact tests
+// whenever something does.)
 bool Physics::CheckCapsule(const Vec3& start, const Vec3& end, float radius, LayerMask mask,
                            QueryTriggers triggers) {
     PhysicsWorld* world = CurrentPhysicsWorld();
-    if (!world || !world->CheckCapsule(start, end, radius, mask.value, Triggers(triggers))) return false;
-    return AnyKept(*world, world->OverlapCapsule(start, end, radius, mask.value, Triggers(triggers)),
-                   mask.value);
+    if (!world) return false;
+    std::vector<ColliderHandle>& found = CheckBuffer();
+    world->OverlapCapsule(start, end, radius, mask.value, Triggers(triggers), found);
+    return AnyKept(*world, found, mask.value);
 }
 
 bool Physics::CheckSphere(const Vec3& center, float radius, LayerMask mask, QueryTriggers triggers) {
     PhysicsWorld* world = CurrentPhysicsWorld();
-    if (!world || !world->CheckSphere(center, radius, mask.value, Triggers(triggers))) return false;
-    return AnyKept(*world, world->OverlapSphere(center, radius, mask.value, Triggers(triggers)), mask.value);
+    if (!world) return false;
+    std::vector<ColliderHandle>& found = CheckBuffer();
+    world->OverlapSphere(center, radius, mask.value, Triggers(triggers), found);
+    return AnyKept(*world, found, mask.value);
 }
 
 bool Physics::CheckBox(const Vec3& center, const Vec3& halfExtents, const Quat& orientation, LayerMask mask,
                        QueryTriggers triggers) {
     PhysicsWorld* world = CurrentPhysicsWorld();
-    if (!world || !world->CheckBox(center, halfExtents, orientation, mask.value, Triggers(triggers)))
-        return false;
-    return AnyKept(*world,
-                   world->OverlapBox(center, halfExtents, orientation, mask.value, Triggers(triggers)),
-                   mask.value);
+    if (!world) return false;
+    std::vector<ColliderHandle>& found = CheckBuffer();
+    world->OverlapBox(center, halfExtents, orientation, mask.value, Triggers(triggers), found);
+    return AnyKept(*world, found, mask.value);
 }
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,

@@ -593,34 +593,36 @@ struct PhysicsWorld::Impl {
         return scratchSlots;
     }
 
-    std::vector<ColliderHandle> ToHandles(const std::vector<uint32_t>& slots) const {
-        std::vector<ColliderHandle> result;
-        result.reserve(slots.size());
-        for (uint32_t s : slots)
-            result.push_back(HandleOf(s));
-        return result;
-    }
-
-    // A capsule along the segment p0-p1, or a sphere when the two points meet.
+    // A capsule along the segment p0-p1, or a sphere when the two points meet; the shapes live
+    // in place, so a query allocates nothing.
     struct CapsuleQuery {
-        std::unique_ptr<btConvexShape> shape;
+        std::optional<btSphereShape> sphere;
+        std::optional<btCapsuleShape> capsule;
         btTransform pose;
+        const btCollisionShape& shape() const {
+            return capsule ? static_cast<const btCollisionShape&>(*capsule) : *sphere;
+        }
     };
-    static CapsuleQuery MakeCapsuleQuery(const glm::vec3& p0, const glm::vec3& p1, float radius) {
+    static void MakeCapsuleQuery(const glm::vec3& p0, const glm::vec3& p1, float radius, CapsuleQuery& q) {
         glm::vec3 axis = p1 - p0;
         float length = glm::length(axis);
         float r = std::max(kMinSize, radius);
-        CapsuleQuery q;
         glm::vec3 mid = (p0 + p1) * 0.5f;
         if (!(length > 1.0e-6f)) {
-            q.shape = std::make_unique<btSphereShape>(r);
+            q.sphere.emplace(r);
             q.pose = btTransform(btQuaternion::getIdentity(), ToBt(mid));
-            return q;
+            return;
         }
         glm::quat rot = glm::rotation(glm::vec3(0, 1, 0), axis / length);
-        q.shape = std::make_unique<btCapsuleShape>(r, length);
+        q.capsule.emplace(r, length);
         q.pose = MakeTransform(mid, rot);
-        return q;
+    }
+
+    void ToHandles(const std::vector<uint32_t>& slots, std::vector<ColliderHandle>& out) const {
+        out.clear();
+        out.reserve(slots.size());
+        for (uint32_t s : slots)
+            out.push_back(HandleOf(s));
     }
 };
 
@@ -1116,23 +1118,45 @@ void PhysicsWorld::SetUserData(ColliderHandle collider, void* userData) {
 std::vector<ColliderHandle> PhysicsWorld::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
                                                      const glm::quat& rotation, uint32_t mask,
                                                      bool includeTriggers) const {
+    std::vector<ColliderHandle> out;
+    OverlapBox(center, halfExtents, rotation, mask, includeTriggers, out);
+    return out;
+}
+
+void PhysicsWorld::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
+                              const glm::quat& rotation, uint32_t mask, bool includeTriggers,
+                              std::vector<ColliderHandle>& out) const {
     btBoxShape box(ToBt(glm::max(glm::abs(halfExtents), glm::vec3(kMinSize))));
-    return impl_->ToHandles(
-        impl_->Overlap(box, MakeTransform(center, rotation), mask, includeTriggers, false));
+    impl_->ToHandles(impl_->Overlap(box, MakeTransform(center, rotation), mask, includeTriggers, false), out);
 }
 
 std::vector<ColliderHandle> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t mask,
                                                         bool includeTriggers) const {
+    std::vector<ColliderHandle> out;
+    OverlapSphere(center, radius, mask, includeTriggers, out);
+    return out;
+}
+
+void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t mask, bool includeTriggers,
+                                 std::vector<ColliderHandle>& out) const {
     btSphereShape sphere(std::max(kMinSize, radius));
     btTransform pose(btQuaternion::getIdentity(), ToBt(center));
-    return impl_->ToHandles(impl_->Overlap(sphere, pose, mask, includeTriggers, false));
+    impl_->ToHandles(impl_->Overlap(sphere, pose, mask, includeTriggers, false), out);
 }
 
 std::vector<ColliderHandle> PhysicsWorld::OverlapCapsule(const glm::vec3& p0, const glm::vec3& p1,
                                                          float radius, uint32_t mask,
                                                          bool includeTriggers) const {
-    Impl::CapsuleQuery q = Impl::MakeCapsuleQuery(p0, p1, radius);
-    return impl_->ToHandles(impl_->Overlap(*q.shape, q.pose, mask, includeTriggers, false));
+    std::vector<ColliderHandle> out;
+    OverlapCapsule(p0, p1, radius, mask, includeTriggers, out);
+    return out;
+}
+
+void PhysicsWorld::OverlapCapsule(const glm::vec3& p0, const glm::vec3& p1, float radius, uint32_t mask,
+                                  bool includeTriggers, std::vector<ColliderHandle>& out) const {
+    Impl::CapsuleQuery q;
+    Impl::MakeCapsuleQuery(p0, p1, radius, q);
+    impl_->ToHandles(impl_->Overlap(q.shape(), q.pose, mask, includeTriggers, false), out);
 }
 
 bool PhysicsWorld::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
@@ -1150,8 +1174,9 @@ bool PhysicsWorld::CheckSphere(const glm::vec3& center, float radius, uint32_t m
 
 bool PhysicsWorld::CheckCapsule(const glm::vec3& p0, const glm::vec3& p1, float radius, uint32_t mask,
                                 bool includeTriggers) const {
-    Impl::CapsuleQuery q = Impl::MakeCapsuleQuery(p0, p1, radius);
-    return !impl_->Overlap(*q.shape, q.pose, mask, includeTriggers, true).empty();
+    Impl::CapsuleQuery q;
+    Impl::MakeCapsuleQuery(p0, p1, radius, q);
+    return !impl_->Overlap(q.shape(), q.pose, mask, includeTriggers, true).empty();
 }
 
 std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,

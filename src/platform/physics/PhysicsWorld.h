@@ -146,6 +146,14 @@ class PhysicsWorld {
     std::vector<ColliderHandle> OverlapCapsule(const glm::vec3& p0, const glm::vec3& p1, float radius,
                                                uint32_t mask = kAllLayers,
                                                bool includeTriggers = false) const;
+    // The three overlaps above written into `out` (cleared first), so that a caller can reuse one
+    // buffer across queries.
+    void OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                    uint32_t mask, bool includeTriggers, std::vector<ColliderHandle>& out) const;
+    void OverlapSphere(const glm::vec3& center, float radius, uint32_t mask, bool includeTriggers,
+                       std::vector<ColliderHandle>& out) const;
+    void OverlapCapsule(const glm::vec3& p0, const glm::vec3& p1, float radius, uint32_t mask,
+                        bool includeTriggers, std::vector<ColliderHandle>& out) const;
     // Whether any collider on `mask` layers touches the box.
     bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents,
                   const glm::quat& rotation = glm::quat(1, 0, 0, 0), uint32_t mask = kAllLayers,
