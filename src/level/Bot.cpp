@@ -94,7 +94,8 @@ FighterBot::Keys FighterBot::ReadKeys() const {
     const InputManager* hub = kp::FindObjectOfType<InputManager>();
     InputManager defaults;
     const InputManager& m = hub ? *hub : defaults;
-    return {m.Left, m.Right, m.Up, m.Down, m.PunchKey, m.KickKey, m.DefendKey, m.JumpKey, m.PK_PickupKey};
+    return {m.Left,    m.Right,     m.Up,      m.Down,         m.PunchKey,
+            m.KickKey, m.DefendKey, m.JumpKey, m.PK_PickupKey, m.PK_ThrowKey};
 }
 
 void FighterBot::OnSceneUnloading() {
@@ -106,6 +107,9 @@ void FighterBot::OnSceneUnloading() {
     comboStep_ = 0;
     panelSince_ = -1;
     nextTapAt_ = -1;
+    carrySince_ = -1;
+    liftDecided_ = false;
+    liftWanted_ = false;
 }
 
 void FighterBot::EndFrame() {
@@ -199,6 +203,7 @@ void FighterBot::Think(PlayerCombat& me, const Keys& keys) {
         Tap(keys.kick);
         jumpKickAt_ = -1;
     }
+    if (LiftAndThrow(me, keys)) return;
 
     kp::GameObject* target = nullptr;
     float nearest = std::numeric_limits<float>::infinity();
@@ -344,6 +349,68 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
     } else {
         nextTap_ = now + def_.tapInterval;
     }
+}
+
+bool FighterBot::LiftAndThrow(PlayerCombat& me, const Keys& keys) {
+    const GameManager* level = GameManager::instance.get();
+    if (!level || !level->isPickupGame || !me.playerState) return false;
+    const UNITSTATE state = me.playerState->currentState;
+    const double now = Now();
+    if (state == UNITSTATE::PK_PICKUP || state == UNITSTATE::PK_THROW) {
+        goal_ = Goal::LiftAndThrow;
+        return true;
+    }
+    if (state == UNITSTATE::PK_PICKED_IDLE || state == UNITSTATE::PK_PICKED_WAKING) {
+        goal_ = Goal::LiftAndThrow;
+        if (carrySince_ < 0) carrySince_ = now;
+        // Aim: face the nearest enemy still on its feet, the carried one aside.
+        const Vec3 p = me.transform()->position();
+        const EnemyActions* aim = nullptr;
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const EnemyActions* e : kp::FindObjectsOfType<EnemyActions>()) {
+            if (!Alive(*e) || e->enemyState == UNITSTATE::PK_BePICKUP ||
+                e->enemyState == UNITSTATE::KNOCKDOWN || e->enemyState == UNITSTATE::KNOCKDOWNGROUNDED)
+                continue;
+            const float d = LaneDistance(p, e->transform()->position());
+            if (d < nearest) {
+                nearest = d;
+                aim = e;
+            }
+        }
+        if (aim) {
+            const bool toPlusX = aim->transform()->position().x >= p.x;
+            const DIRECTION facing = toPlusX ? DIRECTION::Left : DIRECTION::Right;  // Left faces +x
+            if (me.currentDirection != facing) {
+                Hold(toPlusX ? keys.left : keys.right);
+                return true;
+            }
+        }
+        if (now - carrySince_ >= def_.carryTime && now >= nextTap_) {
+            Tap(keys.throwKey);
+            nextTap_ = now + 0.5;
+        }
+        return true;
+    }
+    carrySince_ = -1;
+    if (!me.isEnemyDown_inRange) {
+        liftDecided_ = false;
+        return false;
+    }
+    if (!liftDecided_) {
+        liftDecided_ = true;
+        liftWanted_ = Chance(def_.liftChance);
+    }
+    // Not out of a punch or kick: the strike's pending return to idle would land during the carry
+    // and leave the fighter empty-handed with the enemy still held.
+    const bool canStart = state == UNITSTATE::IDLE || state == UNITSTATE::WALK;
+    if (!liftWanted_ || !canStart || !me.isGrounded || now < nextTap_) return false;
+    goal_ = Goal::LiftAndThrow;
+    Tap(keys.pickup);
+    nextTap_ = now + 0.5;
+    comboStep_ = 0;
+    // One try per floored enemy: a lift that finds nobody goes back to the fight.
+    liftWanted_ = false;
+    return true;
 }
 
 bool FighterBot::WalkTo(const Vec3& from, Vec3 goal, float tolerance, bool laneFirst) {

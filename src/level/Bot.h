@@ -5,7 +5,9 @@
 // its lane, punches and kicks in combos, throws jump kicks, defends some attacks, smashes props,
 // picks up health, diamonds and weapons, walks on to the next arena when a wave is cleared,
 // steps around holes in the ground, taps to restart on the game-over screen, and, once the
-// level-complete panel has been up for a moment, taps its next-level button with a finger.
+// level-complete panel has been up for a moment, taps its next-level button with a finger. In a
+// pick-up-game level it now and then lifts a floored enemy and throws it, at another enemy when
+// one is about.
 #include <cstdint>
 #include <random>
 #include <string_view>
@@ -36,6 +38,8 @@ struct FighterBotDef {
     float healthWanted = 0.7f;    // below this share of its health the bot fetches health packs
     float itemRange = 9.0f;       // items farther than this (units) are not fetched
     float nextLevelDelay = 1.0f;  // real seconds the level-complete panel shows before the tap
+    float liftChance = 0.5f;      // share of floored enemies in reach lifted in a pick-up game
+    float carryTime = 0.4f;       // seconds an enemy is carried (turning to aim) before the throw
     uint32_t seed = 1;            // the bot's own choices (the game's random source is left alone)
 };
 
@@ -50,7 +54,7 @@ class FighterBot : public kezo::platform::EngineSystem {
     static FighterBot* Install(kezo::platform::Engine& engine, const Def& def);
 
     // What the bot is doing, for tests and logs.
-    enum class Goal { None, Fight, Fetch, Smash, Advance, Restart, NextLevel };
+    enum class Goal { None, Fight, Fetch, Smash, Advance, Restart, NextLevel, LiftAndThrow };
     Goal goal() const { return goal_; }
 
     void EndFrame() override;
@@ -58,7 +62,7 @@ class FighterBot : public kezo::platform::EngineSystem {
 
   private:
     struct Keys {
-        kezo::platform::KeyCode left, right, up, down, punch, kick, defend, jump, pickup;
+        kezo::platform::KeyCode left, right, up, down, punch, kick, defend, jump, pickup, throwKey;
     };
     Keys ReadKeys() const;
     void Think(PlayerCombat& me, const Keys& keys);
@@ -66,6 +70,9 @@ class FighterBot : public kezo::platform::EngineSystem {
     // Walks toward `goal`, lining up in depth first when `laneFirst`; returns true when there.
     bool WalkTo(const kezo::platform::Vec3& from, kezo::platform::Vec3 goal, float tolerance, bool laneFirst);
     void Advance(PlayerCombat& me);
+    // Pick-up game: lifts a floored enemy in reach now and then and throws it; true while the
+    // lift, the carry or the throw keeps the bot from anything else.
+    bool LiftAndThrow(PlayerCombat& me, const Keys& keys);
     // On the level-complete panel: the next-level button is touched after `nextLevelDelay`.
     void NextLevel(kezo::platform::InputSystem& input);
     void Tap(kezo::platform::KeyCode key);
@@ -98,6 +105,9 @@ class FighterBot : public kezo::platform::EngineSystem {
     double restartTapAt_ = 0;
     double backOffUntil_ = -1;  // stepping out of a door's way before walking into it
     double panelSince_ = -1;    // real time the level-complete panel was first seen, or -1
+    double carrySince_ = -1;    // game time the carry began, or -1
+    bool liftDecided_ = false;  // the floored enemy in reach has had its roll
+    bool liftWanted_ = false;   // and the roll said lift it
     double nextTapAt_ = -1;     // real time of the next touch on the panel's button
     bool fingerDown_ = false;   // a touch began last frame and ends this one
     kezo::platform::Vec2 fingerAt_{0};
