@@ -2,7 +2,7 @@
 # Both reskin jobs play from level 1 into level 2 as a person would: the bot clears level 1 of the
 # job chosen with --job, touches NEXT on the level-complete panel, and the run stops once level 2's
 # map is up, with the progress stored (currentLevel 2, levelReach 2). The lift-and-throw job plays
-# its maps' pick-up-game scenes. Then a fighter left alone in level 5 of the shipped job is beaten,
+# its maps' pick-up-game scenes, where the fighter lifts and throws enemies. Then a fighter left alone in level 5 of the shipped job is beaten,
 # and --job values the catalogue cannot honour stop the run before it starts.
 set -u
 kezo="$1"
@@ -49,6 +49,12 @@ if scenes[:1] != [sys.argv[2]] or scenes[-1] != sys.argv[3]:
     sys.exit(1)
 if not any(e["event"] == "level_complete" and e["level"] == 1 for e in events):
     print("FAIL: level 1 was never completed before %s loaded" % sys.argv[3])
+    sys.exit(1)
+# In the pick-up game the fighter lifts and throws floored enemies; in the brawler it never does.
+fighter = [e["state"] for e in events if e["event"] == "state" and e["unit"].startswith("Fighter")]
+threw = "PK_THROW" in fighter
+if threw != sys.argv[2].endswith("_PG"):
+    print("FAIL: in %s the fighter %s" % (sys.argv[2], "threw an enemy" if threw else "never threw an enemy"))
     sys.exit(1)
 PY
     for key in currentLevel levelReach; do

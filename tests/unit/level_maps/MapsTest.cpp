@@ -24,8 +24,8 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "world/CameraFollow.h"
 #include "world/BreakableObject.h"
+#include "world/CameraFollow.h"
 #include "world/KillBox.h"
 #include "world/MaterialRunning.h"
 #include "world/Rotate_Around.h"
@@ -45,10 +45,10 @@ struct MapCase {
 };
 
 const MapCase kMaps[] = {
-    {"Level_Street", false, false, false, false},   {"Level_Street_PG", true, false, false, false},
-    {"Level_Yard", false, false, true, true},       {"Level_Yard_PG", true, false, true, true},
-    {"Level_Dock", false, false, true, true},       {"Level_Dock_PG", true, false, true, true},
-    {"Level_Rooftop", false, true, false, true},    {"Level_Rooftop_PG", true, true, false, true},
+    {"Level_Street", false, false, false, false}, {"Level_Street_PG", true, false, false, false},
+    {"Level_Yard", false, false, true, true},     {"Level_Yard_PG", true, false, true, true},
+    {"Level_Dock", false, false, true, true},     {"Level_Dock_PG", true, false, true, true},
+    {"Level_Rooftop", false, true, false, true},  {"Level_Rooftop_PG", true, true, false, true},
 };
 
 class MapsShipped : public ::testing::TestWithParam<MapCase> {
