@@ -227,9 +227,18 @@ bool EnemyActions::IsGrounded() {
         isGrounded = false;
         return false;
     }
+    // Ground is what lies under the feet. A probe as wide as the body would also find every wall
+    // the body's side rests against: a unit knocked into a wall would count as still on the
+    // ground, keep being launched, and climb it. So the probe is narrower than the body by a
+    // fifth of its radius, which a wall would have to sink into the body to reach (the solver
+    // keeps resting and pushed contacts far shallower). Its lower cap drops by the same amount,
+    // so the probe still reaches exactly as far below the feet as the body-wide one, and a ledge
+    // under part of the footprint still counts. Nothing else about the probe changes.
     const kp::Bounds b = capsule->bounds();
     const kp::Vec3 c = b.center;
-    isGrounded = kp::Physics::CheckCapsule(c, c - kp::Vec3(0, b.extents.y - 0.1f, 0), CapsuleRadius(),
+    const float radius = CapsuleRadius();
+    const float inset = 0.2f * radius;
+    isGrounded = kp::Physics::CheckCapsule(c, c - kp::Vec3(0, b.extents.y - 0.1f + inset, 0), radius - inset,
                                            CollisionLayer) ||
                  IsGround_Dead();
     return isGrounded;
