@@ -45,10 +45,10 @@ struct MapCase {
 };
 
 const MapCase kMaps[] = {
-    {"Level_Street", false, false, false, false}, {"Level_Street_PG", true, false, false, false},
-    {"Level_Yard", false, false, true, true},     {"Level_Yard_PG", true, false, true, true},
-    {"Level_Dock", false, false, true, true},     {"Level_Dock_PG", true, false, true, true},
-    {"Level_Rooftop", false, true, false, true},  {"Level_Rooftop_PG", true, true, false, true},
+    {"Level_Street", false, false, false, true}, {"Level_Street_PG", true, false, false, true},
+    {"Level_Yard", false, false, true, true},    {"Level_Yard_PG", true, false, true, true},
+    {"Level_Dock", false, false, true, true},    {"Level_Dock_PG", true, false, true, true},
+    {"Level_Rooftop", false, true, false, true}, {"Level_Rooftop_PG", true, true, false, true},
 };
 
 class MapsShipped : public ::testing::TestWithParam<MapCase> {
