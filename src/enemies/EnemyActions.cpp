@@ -254,10 +254,11 @@ bool EnemyActions::IsGround_Dead() {
 bool EnemyActions::WallSpotted() {
     wallspotted = false;
     if (capsule) {
+        // The check keeps only colliders whose object is still on a CollisionLayer layer, the
+        // same test as going through the overlap's list, without building the list.
         const kp::Vec3 at = transform()->position() + capsule->center +
                             kp::NormalizedOrZero(moveDirection) * lookaheadDistance;
-        for (kp::Collider* c : kp::Physics::OverlapSphere(at, CapsuleRadius(), CollisionLayer))
-            if (CollisionLayer.Contains(c->gameObject()->layer())) wallspotted = true;
+        wallspotted = kp::Physics::CheckSphere(at, CapsuleRadius(), CollisionLayer);
     }
     return wallspotted;
 }

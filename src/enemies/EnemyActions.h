@@ -151,6 +151,8 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     void WalkTo(float proximityRange, float movementMargin);
 
     // ---- Probes (each stores its result in the matching flag) ----
+    // Ground under the feet (or dead ground): a capsule check down the body, slightly narrower
+    // than it so that a wall beside the unit is not ground.
     bool IsGrounded();
     // The capsule's lower half touches the level's dead ground.
     bool IsGround_Dead();
