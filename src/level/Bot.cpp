@@ -41,9 +41,11 @@ using kp::Vec3;
 
 namespace {
 
-constexpr float kStuckTime = 1.0f;  // seconds without progress that count as stuck
-constexpr float kSameLevel = 1.5f;  // items farther above or below are out of reach
-constexpr float kNearEnemy = 2.5f;  // an enemy this close stops errands
+constexpr float kStuckTime = 1.0f;     // seconds without progress that count as stuck
+constexpr float kSameLevel = 1.5f;     // items farther above or below are out of reach
+constexpr float kNearEnemy = 2.5f;     // an enemy this close stops errands
+constexpr float kWaitForEnemy = 1.5f;  // seconds waited for an enemy by a hole before looking why
+constexpr float kAcrossLanes = 1.15f;  // depth gap an attack still bridges (half depth 1 and a body)
 
 float Now() {
     return kp::Time::time();
@@ -307,7 +309,9 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
         }
     }
 
-    const bool inLane = gapZ < def_.laneTolerance;
+    // Kept waiting by an enemy at a hole's edge: the hit box reaches it from the next lane.
+    const bool waitedLong = foe && waitSince_ >= 0 && now - waitSince_ > kWaitForEnemy;
+    const bool inLane = gapZ < (waitedLong ? kAcrossLanes : def_.laneTolerance);
     const bool inReach = inLane && gapX < def_.reach + (foe ? 0.35f : 0.6f) && gapX > 0.35f;
     if (!inReach) {
         // A jump kick closes a short gap along the lane.
@@ -315,10 +319,36 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
                              jumpKickAt_ < 0 && now >= nextTap_ && Chance(0.02f);
         // Props stand in the way: come at them along the street, not from beside them.
         const float keep = foe ? def_.reach : def_.reach + 0.3f;
-        Vec3 goal(e.x - side * keep, p.y, e.z);
+        // At the enemy's height: a fighter up on a prop judges the ground it is to step down to.
+        Vec3 goal(e.x - side * keep, e.y, e.z);
         // Never at the edge of a hole, where a knock-down ends in it: wait for the enemy to come out.
-        if (!SafeGround(goal)) goal = SafeGround(Vec3(goal.x, p.y, p.z)) ? Vec3(goal.x, p.y, p.z) : p;
-        WalkTo(p, goal, 0.12f, foe && gapX < 3.0f);
+        const bool waiting = !SafeGround(goal);
+        if (waiting) {
+            // The safe spot nearest the enemy's lane, between its lane and ours.
+            Vec3 fallback = p;
+            for (float t = 0.2f; t < 1.05f; t += 0.2f) {
+                const Vec3 spot(goal.x, e.y, e.z + (p.z - e.z) * t);
+                if (SafeGround(spot)) {
+                    fallback = spot;
+                    break;
+                }
+            }
+            goal = fallback;
+        }
+        const bool there = WalkTo(p, goal, 0.12f, foe && gapX < 3.0f);
+        // An enemy that does not come out may be held up by a prop between the two: smash it.
+        if (!foe || !waiting || !there) {
+            waitSince_ = -1;
+        } else if (waitSince_ < 0) {
+            waitSince_ = now;
+        } else if (now - waitSince_ > kWaitForEnemy) {
+            if (kp::GameObject* prop = NearestItem<BreakableObject>(p, 3.0f)) {
+                goal_ = Goal::Smash;
+                wanted_.clear();
+                Fight(me, *prop, keys);
+                return;
+            }
+        }
         if (canJump) {
             Tap(keys.jump);
             jumpKickAt_ = now + 0.15;
@@ -426,10 +456,12 @@ bool FighterBot::WalkTo(const Vec3& from, Vec3 goal, float tolerance, bool laneF
 
     // Step around a hole: probe the ground one step ahead and take the other side in depth.
     const float stepX = std::abs(dx) > tolerance ? (dx > 0 ? 0.8f : -0.8f) : 0.0f;
-    if (stepX != 0 && !GroundAt(from + Vec3(stepX, 0, 0))) {
-        const bool forwardOk = GroundAt(from + Vec3(stepX, 0, 1.2f));
+    // Probed at the lower of the two heights, so that stepping down off a prop is no hole.
+    const Vec3 base(from.x, std::min(from.y, goal.y), from.z);
+    if (stepX != 0 && !GroundAt(base + Vec3(stepX, 0, 0))) {
+        const bool forwardOk = GroundAt(base + Vec3(stepX, 0, 1.2f));
         dz = forwardOk ? 1.0f : -1.0f;
-        dx = GroundAt(from + Vec3(0, 0, dz > 0 ? 0.6f : -0.6f)) ? 0.0f : dx;
+        dx = GroundAt(base + Vec3(0, 0, dz > 0 ? 0.6f : -0.6f)) ? 0.0f : dx;
     }
 
     // World -x is screen-right: the Right key walks toward -x, Up walks toward -z.
@@ -466,7 +498,8 @@ void FighterBot::Advance(PlayerCombat& me) {
             const DoorControl* door = wave.Door ? wave.Door->GetComponent<DoorControl>() : nullptr;
             if (door && door->isOpenEnable && !door->isOpen) {
                 const float doorX = wave.Door->transform()->position().x;
-                const bool inside = std::abs(p.x - doorX) < 0.9f;
+                // In the door or pressed against the shutter behind it, past the trigger.
+                const bool inside = std::abs(p.x - doorX) < 1.5f;
                 if (inside && stuckSince_ >= 0 && now - stuckSince_ > 0.5 && now >= backOffUntil_)
                     backOffUntil_ = now + 0.8;
                 if (now < backOffUntil_) goal.x = doorX + 3.0f;

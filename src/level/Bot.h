@@ -106,6 +106,7 @@ class FighterBot : public kezo::platform::EngineSystem {
     double backOffUntil_ = -1;  // stepping out of a door's way before walking into it
     double panelSince_ = -1;    // real time the level-complete panel was first seen, or -1
     double carrySince_ = -1;    // game time the carry began, or -1
+    double waitSince_ = -1;     // game time the bot began waiting for an enemy to leave a hole's edge
     bool liftDecided_ = false;  // the floored enemy in reach has had its roll
     bool liftWanted_ = false;   // and the roll said lift it
     double nextTapAt_ = -1;     // real time of the next touch on the panel's button
