@@ -110,6 +110,7 @@ void FighterBot::OnSceneUnloading() {
     panelSince_ = -1;
     nextTapAt_ = -1;
     carrySince_ = -1;
+    waitSince_ = -1;
     liftDecided_ = false;
     liftWanted_ = false;
 }
