@@ -315,6 +315,11 @@ void PlayerCombat::CombatInputEvent(INPUTACTION action) {
         case INPUTACTION::PK_PICKUP:
             if (isEnemyDown_inRange && g) {
                 if (currentWeapon) StartWeaponDestruction(0.1f);
+                // A lift may cut a punch or kick short: its pending end (and any buffered next
+                // step) must not fire later and drop the fighter to IDLE with an enemy in hand.
+                CancelInvoke("Ready");
+                continuePunchCombo = false;
+                continueKickCombo = false;
                 doAttack(PK_Picking, UNITSTATE::PK_PICKUP, INPUTACTION::PK_PICKUP);
             }
             break;

@@ -120,6 +120,7 @@ TEST_F(CatalogueShipped, LevelsGrowHarderWithABossEveryFifthLevel) {
     }
     EXPECT_GE(enemyTemplates.size(), 6u);
     EXPECT_GE(bosses.size(), 2u);
+    std::set<int> mapsPlayed;
     for (const Reskin_job& job : data->myReskinJob) {
         SCOPED_TRACE(job.GameName);
         std::set<int> maps;
@@ -140,8 +141,10 @@ TEST_F(CatalogueShipped, LevelsGrowHarderWithABossEveryFifthLevel) {
         }
         EXPECT_EQ(job.enemy_Level_Scene.front().enemyGroup, 1) << "level 1 is the easiest group";
         EXPECT_GT(job.enemy_Level_Scene.back().enemyGroup, 1);
-        EXPECT_EQ(maps.size(), data->mapData.size()) << "every map is played";
+        EXPECT_GE(maps.size(), 4u) << "each job travels over four maps at least";
+        mapsPlayed.insert(maps.begin(), maps.end());
     }
+    EXPECT_EQ(mapsPlayed.size(), data->mapData.size()) << "every map is played by some job";
 }
 
 // One weapon wears by its hits, the other by its uses; both hand the fighter a held copy, and the

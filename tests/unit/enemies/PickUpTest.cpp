@@ -2,6 +2,7 @@
 // hand, a failed lift and the throw.
 #include "data/UnitState.h"
 #include "platform/core/Resources.h"
+#include "player/InputManager.h"
 #include "player/PlayerCombat.h"
 #include "unit/enemies/EnemyFixture.h"
 
@@ -69,6 +70,27 @@ TEST_F(PickUp, TheFirstPickableEnemyInTheBoxIsLiftedIntoTheHand) {
     Frames(3);
     EXPECT_GT(first->transform()->position().x, 1.0f);
     EXPECT_EQ(first->enemyState, UNITSTATE::PK_BePICKUP);
+}
+
+TEST_F(PickUp, ALiftThatCutsAPunchShortKeepsTheEnemyInHand) {
+    Floor();
+    SpawnFighter();
+    KEZO::EnemyAI* e = LyingEnemy(-0.7f);
+    e->enemyState = UNITSTATE::IDLE;  // standing while the punch starts, so it is a plain punch
+    combat->PunchCombo[0].duration = 0.8f;  // a slow punch, still running once the lift has lifted
+    KEZO::InputManager::CombatInputEvent(KEZO::INPUTACTION::PUNCH);
+    ASSERT_EQ(fighterState->currentState, UNITSTATE::PUNCH);
+    e->enemyState = UNITSTATE::KNOCKDOWNGROUNDED;  // floored in the middle of the punch
+    Frames(1);
+    ASSERT_TRUE(combat->isEnemyDown_inRange);
+    KEZO::InputManager::CombatInputEvent(KEZO::INPUTACTION::PK_PICKUP);
+    ASSERT_EQ(fighterState->currentState, UNITSTATE::PK_PICKUP);
+    // Long past the punch's own end: the fighter still carries the enemy.
+    RunFor(1.5);
+    EXPECT_EQ(e->enemyState, UNITSTATE::PK_BePICKUP);
+    EXPECT_TRUE(fighterState->currentState == UNITSTATE::PK_PICKED_IDLE ||
+                fighterState->currentState == UNITSTATE::PK_PICKED_WAKING)
+        << kp::EnumName(fighterState->currentState);
 }
 
 TEST_F(PickUp, ALiftWithNobodyToLiftFails) {
