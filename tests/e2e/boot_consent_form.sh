@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # A user in the consent region: the boot waits on the consent form until an input script presses
 # its button, then starts the ads with the answer (accept: the primary network; deny: fallback only).
-set -u
-kezo="$1"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
 # On the 1280x720 headless screen the form's buttons are centred at (467, 221) and (813, 221).
 printf '{"frame": 90, "mouse": [467, 221], "down": true}\n{"frame": 92, "mouse": [467, 221], "down": false}\n' >"$tmp/accept.jsonl"

@@ -2,21 +2,9 @@
 # The bot demo's road from a cold start: boot, the menu driven by the demo's own taps (first
 # fighter, FIGHT, level 1), then level 1 with its progress printed; headless runs say they take no
 # screenshots, offscreen runs write them into out/ under the working directory.
-set -u
-kezo="$1"
-source_dir="${2:-$(cd "$(dirname "$0")/../.." && pwd)}"
-assets="$source_dir/assets"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
-map="$(python3 - "$assets/data/LevelData.json" <<'PY'
-import json, re, sys
-data = json.loads(re.sub(r"^\s*//.*$", "", open(sys.argv[1], encoding="utf-8").read(), flags=re.M))
-job = data["myReskinJob"][data.get("gameSelect", 0)]
-print(data["mapData"][job["enemy_Level_Scene"][0].get("sceneName", 0)])
-PY
-)"
+map="$(level_scene shipped 1)"
 [ -n "$map" ] || fail "cannot read level 1's map from the catalogue"
 
 run() {  # run NAME ARGS...: the demo for 700 frames in its own working directory

@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
 # Headless runs of the test arena: a fixed number of frames, and --until conditions that hold or not.
-set -u
-kezo="$1"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
 "$kezo" --headless --scene TestArena --frames 30 --data-dir "$tmp/data" --trace "$tmp/trace.jsonl" \
     || fail "a 30-frame headless run exited $?"

@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # Input scripts drive a run, a recording of it replays to the same recording, and a malformed line
 # stops the run with exit code 2 and a message naming the file, the line and the fault.
-set -u
-kezo="$1"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
 cat >"$tmp/script.jsonl" <<'LINES'
 {"frame": 2, "key": "c", "down": true}

@@ -4,24 +4,7 @@
 # map is up, with the progress stored (currentLevel 2, levelReach 2). The lift-and-throw job plays
 # its maps' pick-up-game scenes, where the fighter lifts and throws enemies. Then a fighter left alone in level 5 of the shipped job is beaten,
 # and --job values the catalogue cannot honour stop the run before it starts.
-set -u
-kezo="$1"
-source_dir="${2:-$(cd "$(dirname "$0")/../.." && pwd)}"
-assets="$source_dir/assets"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-
-# The map of level `2` of job `1`, read from the catalogue as the game reads it.
-level_scene() {
-    python3 - "$assets/data/LevelData.json" "$1" "$2" <<'PY'
-import json, sys
-text = "".join(l for l in open(sys.argv[1], encoding="utf-8") if not l.lstrip().startswith("//"))
-data = json.loads(text)
-job = data["myReskinJob"][int(sys.argv[2])]
-print(data["mapData"][job["enemy_Level_Scene"][int(sys.argv[3]) - 1]["sceneName"]])
-PY
-}
+source "$(dirname "$0")/common.bash" "$@"
 
 # The integer a key holds in the store of a data directory, or "missing".
 stored() {

@@ -2,13 +2,7 @@
 # The bot clears the street as a player would, seen through the trace: the three waves start in
 # order, the level completes, and the run stops there with exit code 0. A short second run starts
 # level 1 without naming a scene and plays the fighter chosen on the command line.
-set -u
-kezo="$1"
-source_dir="${2:-$(cd "$(dirname "$0")/../.." && pwd)}"
-assets="$source_dir/assets"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
 "$kezo" --headless --scene Level_Street --level 1 --bot --until level-complete --frames 40000 \
     --assets "$assets" --data-dir "$tmp/data" --trace "$tmp/trace.jsonl" >"$tmp/out.txt" 2>&1

@@ -3,13 +3,7 @@
 # boot scene -> menu -> tap the first fighter -> FIGHT -> level selection -> tap level 1 -> the
 # level's map with the chosen fighter, carrying the catalogue's stats. Headless runs keep a
 # virtual clock, so the frames of the taps below land on the same screens on every machine.
-set -u
-kezo="$1"
-source_dir="${2:-$(cd "$(dirname "$0")/../.." && pwd)}"
-assets="$source_dir/assets"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
 # What the catalogue says about the first roster slot and level 1 (the map scene and the fighter).
 read -r map fighter hp level_x <<<"$(python3 - "$assets/data/LevelData.json" <<'PY'

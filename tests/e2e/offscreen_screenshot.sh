@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
 # An offscreen run writes PNG screenshots of the asked size; skipped where no GL context can be made.
-set -u
-kezo="$1"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
 "$kezo" --offscreen --scene TestArena --size 640x360 --frames 3 --data-dir "$tmp/data" \
     --screenshot "2:$tmp/a.png" --screenshot "3:$tmp/b.png" 2>"$tmp/err"

@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # `kezo validate` passes the shipped assets, and a copy with one broken catalogue index fails with
 # a line naming the catalogue file and the broken field.
-set -u
-kezo="$1"
-source_dir="${2:-$(cd "$(dirname "$0")/../.." && pwd)}"
-assets="$source_dir/assets"
-fail() { echo "FAIL: $*"; exit 1; }
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.bash" "$@"
 
 "$kezo" validate --assets "$assets" >"$tmp/shipped" 2>&1
 code=$?
