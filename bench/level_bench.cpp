@@ -72,6 +72,22 @@ double Median(std::vector<double>& v) {
     return v[v.size() / 2] * 1e6;
 }
 
+// Times one frame per benchmark iteration and reports the medians of its parts.
+void MeasureFrames(benchmark::State& state, kp::Engine& engine) {
+    engine.SetProfiling(true);
+    std::vector<double> physics, animation, logic;
+    for (auto _ : state) {
+        engine.Step();
+        const kp::Engine::PhaseTimes& t = engine.lastPhaseTimes();
+        physics.push_back(t.physics);
+        animation.push_back(t.animate);
+        logic.push_back(t.update + t.sequences + t.lateUpdate);
+    }
+    state.counters["physics_us"] = Median(physics);
+    state.counters["animation_us"] = Median(animation);
+    state.counters["logic_us"] = Median(logic);
+}
+
 kp::GameObject* Spawn(const char* name, kp::Vec3 at) {
     kp::GameObject* source = kp::Resources::LoadTemplate(name);
     if (!source) return nullptr;
@@ -114,19 +130,7 @@ void BM_LevelFightFrame(benchmark::State& state) {
             }
         }
         engine.RunFrames(300);  // everyone has started and closed in
-        engine.SetProfiling(true);
-
-        std::vector<double> physics, animation, logic;
-        for (auto _ : state) {
-            engine.Step();
-            const kp::Engine::PhaseTimes& t = engine.lastPhaseTimes();
-            physics.push_back(t.physics);
-            animation.push_back(t.animate);
-            logic.push_back(t.update + t.sequences + t.lateUpdate);
-        }
-        state.counters["physics_us"] = Median(physics);
-        state.counters["animation_us"] = Median(animation);
-        state.counters["logic_us"] = Median(logic);
+        MeasureFrames(state, engine);
     }
     KEZO::EnemyManager::enemyList.clear();
     KEZO::EnemyManager::activeEnemies.clear();
@@ -167,18 +171,7 @@ void BM_StreetFightFrame(benchmark::State& state) {
         for (kp::GameObject* g : kp::AllGameObjects())
             if (auto* health = g->GetComponent<KEZO::HealthSystem>()) health->invulnerable = true;
         engine.RunFrames(420);  // the fighter walks in and the fight is on
-        engine.SetProfiling(true);
-        std::vector<double> physics, animation, logic;
-        for (auto _ : state) {
-            engine.Step();
-            const kp::Engine::PhaseTimes& t = engine.lastPhaseTimes();
-            physics.push_back(t.physics);
-            animation.push_back(t.animate);
-            logic.push_back(t.update + t.sequences + t.lateUpdate);
-        }
-        state.counters["physics_us"] = Median(physics);
-        state.counters["animation_us"] = Median(animation);
-        state.counters["logic_us"] = Median(logic);
+        MeasureFrames(state, engine);
     }
     KEZO::EnemyManager::enemyList.clear();
     KEZO::EnemyManager::activeEnemies.clear();
