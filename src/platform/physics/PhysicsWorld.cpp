@@ -2,8 +2,11 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <glm/gtx/quaternion.hpp>
 #include <limits>
@@ -19,6 +22,9 @@ constexpr int kTagCollider = 2;
 // Rays need a finite end; nothing in a level is this far away.
 constexpr float kMaxRayDistance = 1.0e6f;
 constexpr float kMinSize = 1.0e-3f;
+// A query whose layers hold at most this many collision objects scans them directly instead of
+// walking the broadphase, whose trees also hold every unit of a crowd the mask rejects.
+constexpr size_t kFastPathMaxObjects = 64;
 
 btVector3 ToBt(const glm::vec3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -194,6 +200,18 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> scratchPairs;
     std::vector<TriggerEvent> events;
 
+    // Query fast path: the collision objects in the world that carry each layer, rebuilt lazily
+    // when `objectsGeneration` (bumped whenever an object enters or leaves the world or changes
+    // its layers) moves past the lists' generation.
+    struct LayerEntry {
+        btCollisionObject* object;
+        uint32_t layers;  // every layer the object answers queries on
+    };
+    bool fastPath = true;
+    uint64_t objectsGeneration = 1;
+    mutable uint64_t listsGeneration = 0;
+    mutable std::array<std::vector<LayerEntry>, kLayerCount> layerObjects;
+
     Impl() {
         world.setGravity(ToBt(gravity));
         world.getPairCache()->setOverlapFilterCallback(&pairFilter);
@@ -333,6 +351,7 @@ struct PhysicsWorld::Impl {
     // keeping its origin pose and velocity.
     void RebuildBody(uint32_t slot) {
         Body& b = bodies[slot];
+        ++objectsGeneration;
         btTransform origin = OriginPose(b);
         btVector3 velocity = b.rb->getLinearVelocity();
         btVector3 spin = b.rb->getAngularVelocity();
@@ -421,6 +440,7 @@ struct PhysicsWorld::Impl {
     // --- Colliders -----------------------------------------------------------------------------
 
     void RemoveObject(Collider& c) {
+        ++objectsGeneration;
         if (c.objectInWorld) {
             world.removeCollisionObject(c.object.get());
             c.objectInWorld = false;
@@ -435,6 +455,7 @@ struct PhysicsWorld::Impl {
     // Brings the collider's Bullet objects in line with its definition.
     void Rebuild(uint32_t slot) {
         Collider& c = colliders[slot];
+        ++objectsGeneration;
         bool wasStaticInWorld = c.objectInWorld && c.body == kNone;
         if (wasStaticInWorld) WakeAround(c);
         RemoveObject(c);
@@ -584,7 +605,22 @@ struct PhysicsWorld::Impl {
         cb.includeTriggers = includeTriggers;
         cb.stopAtFirst = stopAtFirst;
         cb.out = &scratchSlots;
-        const_cast<btDiscreteDynamicsWorld&>(world).contactTest(&query, cb);
+        auto& bulletWorld = const_cast<btDiscreteDynamicsWorld&>(world);
+        if (UseFastPath(mask)) {
+            // The same box and leaf test the broadphase applies, then the same pair test.
+            btVector3 lo, hi;
+            shape.getAabb(pose, lo, hi);
+            const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+            ForEachCandidate(
+                mask, [&](const btDbvtVolume& leaf) { return Intersect(leaf, bounds); },
+                [&](btCollisionObject* object) {
+                    if (cb.needsCollision(object->getBroadphaseHandle()))
+                        bulletWorld.contactPairTest(&query, object, cb);
+                    return !(stopAtFirst && !scratchSlots.empty());
+                });
+        } else {
+            bulletWorld.contactTest(&query, cb);
+        }
         if (scratchSlots.size() > 1) {
             std::sort(scratchSlots.begin(), scratchSlots.end(),
                       [this](uint32_t a, uint32_t b) { return colliders[a].serial < colliders[b].serial; });
@@ -616,6 +652,127 @@ struct PhysicsWorld::Impl {
         glm::quat rot = glm::rotation(glm::vec3(0, 1, 0), axis / length);
         q.capsule.emplace(r, length);
         q.pose = MakeTransform(mid, rot);
+    }
+
+    // Closest ray hit on the mask's layers. Bullet reports only hits strictly closer than the best
+    // so far, and the order objects are visited in differs between the broadphase walk and the
+    // fast path's scan, so ties are settled here, by collider creation order, for both.
+    struct RayCallback : btCollisionWorld::RayResultCallback {
+        const Impl* impl = nullptr;
+        uint32_t mask = 0;
+        bool includeTriggers = false;
+        uint32_t best = kNone;
+        btScalar bestFraction = 1;
+        btVector3 normal{0, 0, 0};
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return impl->ObjectMayMatch(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask,
+                                        includeTriggers);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            uint32_t slot = impl->ColliderOf(r.m_collisionObject, child);
+            if (slot == kNone || !impl->ColliderMatches(slot, mask, includeTriggers))
+                return m_closestHitFraction;
+            btScalar f = r.m_hitFraction;
+            bool better = best == kNone || f < bestFraction ||
+                          (f == bestFraction && impl->colliders[slot].serial < impl->colliders[best].serial);
+            if (better) {
+                best = slot;
+                bestFraction = f;
+                normal = normalInWorldSpace
+                             ? r.m_hitNormalLocal
+                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                m_collisionObject = r.m_collisionObject;
+            }
+            // Let exact ties through so that they are ordered above.
+            m_closestHitFraction = std::nextafter(bestFraction, btScalar(2));
+            return m_closestHitFraction;
+        }
+    };
+
+    void RayTest(const btVector3& from, const btVector3& to, uint32_t mask, RayCallback& cb) const {
+        if (!UseFastPath(mask)) {
+            world.rayTest(from, to, cb);
+            return;
+        }
+        // The ray terms and leaf slab test of the broadphase walk, then the same per-object test.
+        btVector3 dir = to - from;
+        dir.normalize();
+        btVector3 inverse;
+        unsigned int signs[3];
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            signs[i] = inverse[i] < btScalar(0);
+        }
+        const btScalar lambdaMax = dir.dot(to - from);
+        btTransform fromPose(btQuaternion::getIdentity(), from);
+        btTransform toPose(btQuaternion::getIdentity(), to);
+        ForEachCandidate(
+            mask,
+            [&](const btDbvtVolume& leaf) {
+                const btVector3 bounds[2] = {leaf.Mins(), leaf.Maxs()};
+                btScalar tmin = 1;
+                return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
+            },
+            [&](btCollisionObject* object) {
+                if (cb.m_closestHitFraction == btScalar(0)) return false;
+                if (cb.needsCollision(object->getBroadphaseHandle())) {
+                    btCollisionWorld::rayTestSingle(fromPose, toPose, object, object->getCollisionShape(),
+                                                    object->getWorldTransform(), cb);
+                }
+                return true;
+            });
+    }
+
+    // --- Query fast path -----------------------------------------------------------------------
+
+    void RefreshLayerLists() const {
+        if (listsGeneration == objectsGeneration) return;
+        for (std::vector<LayerEntry>& list : layerObjects)
+            list.clear();
+        auto add = [this](btCollisionObject* object, uint32_t objectLayers) {
+            for (uint32_t bits = objectLayers; bits != 0; bits &= bits - 1)
+                layerObjects[static_cast<size_t>(std::countr_zero(bits))].push_back({object, objectLayers});
+        };
+        for (uint32_t slot : bodyOrder) {
+            const Body& b = bodies[slot];
+            if (b.inWorld && b.queryLayers != 0) add(b.rb.get(), b.queryLayers);
+        }
+        for (uint32_t slot : colliderOrder) {
+            const Collider& c = colliders[slot];
+            if (c.objectInWorld) add(c.object.get(), 1u << c.def.layer);
+        }
+        listsGeneration = objectsGeneration;
+    }
+
+    // Whether the mask's layers hold few enough objects to be scanned one by one.
+    bool UseFastPath(uint32_t mask) const {
+        if (!fastPath) return false;
+        RefreshLayerLists();
+        size_t total = 0;
+        for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+            total += layerObjects[static_cast<size_t>(std::countr_zero(bits))].size();
+            if (total > kFastPathMaxObjects) return false;
+        }
+        return true;
+    }
+
+    // Calls visit(object) for every object on the mask's layers whose broadphase leaf passes
+    // `touches`, until visit returns false. The leaf box is the one the broadphase tests, so the
+    // scan sees exactly the objects its walk would.
+    template <class Touches, class Visit>
+    void ForEachCandidate(uint32_t mask, const Touches& touches, const Visit& visit) const {
+        for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+            int layer = std::countr_zero(bits);
+            for (const LayerEntry& e : layerObjects[static_cast<size_t>(layer)]) {
+                // An object on several of the mask's layers is visited from the lowest one only.
+                if (std::countr_zero(e.layers & mask) != layer) continue;
+                const auto* proxy = static_cast<const btDbvtProxy*>(e.object->getBroadphaseHandle());
+                if (!touches(proxy->leaf->volume)) continue;
+                if (!visit(e.object)) return;
+            }
+        }
     }
 
     void ToHandles(const std::vector<uint32_t>& slots, std::vector<ColliderHandle>& out) const {
@@ -692,6 +849,14 @@ std::span<const TriggerEvent> PhysicsWorld::TriggerEvents() const {
     return impl_->events;
 }
 
+void PhysicsWorld::SetQueryFastPath(bool enabled) {
+    impl_->fastPath = enabled;
+}
+
+bool PhysicsWorld::QueryFastPath() const {
+    return impl_->fastPath;
+}
+
 int PhysicsWorld::BodyCount() const {
     return static_cast<int>(impl_->bodyOrder.size());
 }
@@ -741,6 +906,7 @@ void PhysicsWorld::DestroyBody(BodyHandle handle) {
     btTransform origin = m.OriginPose(*b);
     if (b->inWorld) m.world.removeRigidBody(b->rb.get());
     b->inWorld = false;
+    ++m.objectsGeneration;
     std::vector<uint32_t> attached = std::move(b->colliders);
     b->colliders.clear();
     b->children.clear();
@@ -1186,45 +1352,13 @@ std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::
     glm::vec3 dir = direction / len;
     float distance = std::min(maxDistance, kMaxRayDistance);
 
-    struct Callback : btCollisionWorld::RayResultCallback {
-        const Impl* impl = nullptr;
-        uint32_t mask = 0;
-        bool includeTriggers = false;
-        uint32_t best = kNone;
-        btScalar bestFraction = 1;
-        btVector3 normal{0, 0, 0};
-
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return impl->ObjectMayMatch(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask,
-                                        includeTriggers);
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            uint32_t slot = impl->ColliderOf(r.m_collisionObject, child);
-            if (slot == kNone || !impl->ColliderMatches(slot, mask, includeTriggers))
-                return m_closestHitFraction;
-            btScalar f = r.m_hitFraction;
-            bool better = best == kNone || f < bestFraction ||
-                          (f == bestFraction && impl->colliders[slot].serial < impl->colliders[best].serial);
-            if (better) {
-                best = slot;
-                bestFraction = f;
-                normal = normalInWorldSpace
-                             ? r.m_hitNormalLocal
-                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-                m_collisionObject = r.m_collisionObject;
-            }
-            // Bullet only reports strictly closer hits; let exact ties through to order them.
-            m_closestHitFraction = std::nextafter(bestFraction, btScalar(2));
-            return m_closestHitFraction;
-        }
-    } cb;
+    Impl::RayCallback cb;
     cb.impl = impl_.get();
     cb.mask = mask;
     cb.includeTriggers = includeTriggers;
     btVector3 from = ToBt(origin);
     btVector3 to = ToBt(origin + dir * distance);
-    impl_->world.rayTest(from, to, cb);
+    impl_->RayTest(from, to, mask, cb);
     if (cb.best == kNone) return std::nullopt;
     RayHit hit;
     hit.distance = cb.bestFraction * distance;

@@ -169,6 +169,12 @@ class PhysicsWorld {
     std::optional<RayHit> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                   uint32_t mask = kAllLayers, bool includeTriggers = false) const;
 
+    // Whether queries on sparsely populated layers scan those layers' objects directly (on by
+    // default) instead of walking the whole broadphase; both give the same results, so this is a
+    // switch for tests and benchmarks.
+    void SetQueryFastPath(bool enabled);
+    bool QueryFastPath() const;
+
     // Number of live bodies and colliders.
     int BodyCount() const;
     int ColliderCount() const;
