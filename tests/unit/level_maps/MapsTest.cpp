@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "TestSupport.h"
@@ -138,14 +139,21 @@ TEST_P(MapsShipped, DropsAreWeightedAndWeaponSoundsAreInTheLibrary) {
     const MapCase& map = GetParam();
     ASSERT_TRUE(engine->engine->scenes().LoadNow(map.scene)) << map.scene;
 
+    // Weapons lie in the level or drop out of its props.
+    std::vector<const KEZO::WeaponPickup*> pickups;
+    for (const KEZO::WeaponPickup* pickup : kp::FindObjectsOfType<KEZO::WeaponPickup>(true))
+        pickups.push_back(pickup);
     int breakables = 0;
     for (const KEZO::BreakableObject* prop : kp::FindObjectsOfType<KEZO::BreakableObject>(true)) {
         ++breakables;
         const std::string where = std::string(map.scene) + " " + prop->gameObject()->name();
         // A choice between at least two outcomes, each of which can come up.
         ASSERT_GE(prop->mySpawnItemList.size(), 2u) << where;
-        for (const KEZO::SpawItemClass& entry : prop->mySpawnItemList)
+        for (const KEZO::SpawItemClass& entry : prop->mySpawnItemList) {
             EXPECT_GT(entry.spawnChance, 0) << where;
+            if (const auto* drop = entry.spawnItem ? entry.spawnItem->GetComponent<KEZO::WeaponPickup>() : nullptr)
+                pickups.push_back(drop);
+        }
     }
     EXPECT_GE(breakables, 4) << map.scene;
 
@@ -156,7 +164,7 @@ TEST_P(MapsShipped, DropsAreWeightedAndWeaponSoundsAreInTheLibrary) {
         effects.insert(item.name);
     int weapons = 0;
     auto known = [&](const std::string& name) { return name.empty() || effects.count(name) > 0; };
-    for (const KEZO::WeaponPickup* pickup : kp::FindObjectsOfType<KEZO::WeaponPickup>(true)) {
+    for (const KEZO::WeaponPickup* pickup : pickups) {
         ++weapons;
         const KEZO::Weapon& w = pickup->weapon;
         const std::string where = std::string(map.scene) + " " + w.weaponName;
