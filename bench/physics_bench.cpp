@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -282,6 +283,47 @@ void BM_PhysicsOverlapBox1000_Facade(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
 }
 
+// The blob shadows' probe in a crowd: one ray straight down per unit against the floor's layer,
+// with `range(0)` capsules on another layer standing close together over the floor. Arg 1 of the
+// second range forces the broadphase walk instead of the direct scan of the floor's layer.
+void BM_PhysicsCrowdGroundRays(benchmark::State& state) {
+    const int units = static_cast<int>(state.range(0));
+    PhysicsWorld world;
+    world.SetQueryFastPath(state.range(1) == 0);
+    ColliderDef floor;
+    floor.size = {80, 1, 8};
+    floor.position = {0, -0.5f, 0};
+    floor.layer = kEnvironment;
+    world.CreateCollider(floor);
+    std::vector<BodyHandle> crowd;
+    for (int i = 0; i < units; ++i) {
+        BodyDef def;
+        def.position = {0.6f * static_cast<float>(i % 10) - 3.0f, 0.0f,
+                        0.8f * static_cast<float>(i / 10) - 2.0f};
+        def.constraints = kFreezeRotation;
+        BodyHandle body = world.CreateBody(def);
+        ColliderDef capsule;
+        capsule.shape = ShapeType::Capsule;
+        capsule.radius = 0.3f;
+        capsule.height = 1.8f;
+        capsule.center = {0, 0.9f, 0};
+        capsule.layer = kEnemy;
+        world.CreateCollider(capsule, body);
+        crowd.push_back(body);
+    }
+    for (int i = 0; i < 30; ++i)
+        world.Step(kStep);
+    float total = 0.0f;
+    for (auto _ : state) {
+        for (BodyHandle body : crowd) {
+            std::optional<RayHit> hit = world.Raycast(world.GetPosition(body) + glm::vec3(0, 1.2f, 0),
+                                                      glm::vec3(0, -1, 0), 10.0f, 1u << kEnvironment);
+            if (hit) total += hit->distance;
+        }
+    }
+    benchmark::DoNotOptimize(total);
+}
+
 BENCHMARK(BM_PhysicsStep_Ours)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsStep_Bullet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsOverlapBox1000_Ours)
@@ -297,6 +339,12 @@ BENCHMARK(BM_PhysicsStep_Components)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsOverlapBox1000_Facade)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsCrowdGroundRays)
+    ->ArgsProduct({{5, 50}, {0, 1}})
+    ->ArgNames({"units", "walk"})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
