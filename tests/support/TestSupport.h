@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -53,5 +54,13 @@ struct TestEngine {
     }
     platform::Engine* operator->() { return engine.get(); }
 };
+
+// The text of a file of the source tree's assets (`relative` to assets/), or "" when it is missing.
+inline std::string ShippedFile(const std::string& relative) {
+    std::ifstream in(std::string(KEZO_SOURCE_DIR) + "/assets/" + relative);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace kezo::testing

@@ -20,12 +20,7 @@ namespace kezo::level_test {
 
 namespace kp = kezo::platform;
 
-inline std::string ShippedFile(const std::string& relative) {
-    std::ifstream in(std::string(KEZO_SOURCE_DIR) + "/assets/" + relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kezo::testing::ShippedFile;
 
 struct LevelBootFixture : ::testing::Test {
     kezo::testing::TempDir assets;
