@@ -5,9 +5,7 @@
 // no animator, so the tests drive every step themselves.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,12 +71,7 @@ struct EnemyFixture : ::testing::Test {
     // Writes a fixture assets folder and returns true to run on it (with a persistent store),
     // instead of the source tree's assets.
     virtual bool WriteAssets() { return false; }
-    static std::string ShippedFile(const std::string& relative) {
-        std::ifstream in(std::string(KEZO_SOURCE_DIR) + "/assets/" + relative, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string ShippedFile(const std::string& relative) { return kezo::testing::ShippedFile(relative); }
     void TearDown() override {
         engine.reset();
         ClearRegistry();

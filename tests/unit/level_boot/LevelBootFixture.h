@@ -3,9 +3,7 @@
 // tests: scenes are written as files and loaded as the game loads them.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "TestSupport.h"

@@ -3,9 +3,7 @@
 // fixtures in code.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "TestSupport.h"
