@@ -15,7 +15,7 @@ namespace {
 // Three typical idle components: one polls each frame, one each physics step, one only holds data.
 class IdlePoller : public Component {
     KEZO_COMPONENT(IdlePoller)
-public:
+  public:
     int frames = 0;
     void Update() override { ++frames; }
 };
@@ -23,7 +23,7 @@ KEZO_REGISTER(IdlePoller) {}
 
 class IdleStepper : public Component {
     KEZO_COMPONENT(IdleStepper)
-public:
+  public:
     int steps = 0;
     void FixedUpdate() override { ++steps; }
 };
@@ -31,14 +31,14 @@ KEZO_REGISTER(IdleStepper) {}
 
 class IdleData : public Component {
     KEZO_COMPONENT(IdleData)
-public:
+  public:
     float value = 0;
 };
 KEZO_REGISTER(IdleData) {}
 
 class Waiter : public Component {
     KEZO_COMPONENT(Waiter)
-public:
+  public:
     Sequence Loop() {
         for (;;) {
             co_await NextFrame();
@@ -65,7 +65,8 @@ void BM_FrameWith1000IdleObjects(benchmark::State& state) {
         g->AddComponent<IdleData>();
     }
     engine.RunFrames(3);
-    for (auto _ : state) engine.Step();
+    for (auto _ : state)
+        engine.Step();
 }
 BENCHMARK(BM_FrameWith1000IdleObjects)->Unit(benchmark::kMicrosecond);
 
@@ -77,7 +78,8 @@ void BM_FrameWith100Sequences(benchmark::State& state) {
         w->StartSequence(w->Loop());
     }
     engine.RunFrames(3);
-    for (auto _ : state) engine.Step();
+    for (auto _ : state)
+        engine.Step();
 }
 BENCHMARK(BM_FrameWith100Sequences)->Unit(benchmark::kMicrosecond);
 

@@ -84,14 +84,16 @@ struct Menu {
 
 void BM_UiLayoutMenu(benchmark::State& state) {
     Menu m;
-    for (auto _ : state) m.ui->LayoutNow();
+    for (auto _ : state)
+        m.ui->LayoutNow();
 }
 BENCHMARK(BM_UiLayoutMenu);
 
 void BM_UiDrawListMenu(benchmark::State& state) {
     Menu m;
     m.ui->BuildDrawList();  // glyphs rasterised once
-    for (auto _ : state) benchmark::DoNotOptimize(m.ui->BuildDrawList().size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.ui->BuildDrawList().size());
 }
 BENCHMARK(BM_UiDrawListMenu);
 
@@ -114,10 +116,12 @@ void BM_UiTextLayoutParagraph(benchmark::State& state) {
     s.pixelSize = 20;
     s.box = Vec2(400, 600);
     const std::string text =
-        "Người chơi chọn một võ sĩ, đi qua màn chơi dọc theo chiều dài của nó và chiến đấu với từng đợt kẻ thù "
+        "Người chơi chọn một võ sĩ, đi qua màn chơi dọc theo chiều dài của nó và chiến đấu với từng đợt kẻ "
+        "thù "
         "bằng những chuỗi đấm và đá, cú đá khi nhảy, đòn đánh vào kẻ thù nằm trên đất.";
     LayoutText(text, s);
-    for (auto _ : state) benchmark::DoNotOptimize(LayoutText(text, s).glyphs.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LayoutText(text, s).glyphs.size());
 }
 BENCHMARK(BM_UiTextLayoutParagraph);
 

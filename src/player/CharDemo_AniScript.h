@@ -9,7 +9,7 @@ namespace KEZO {
 
 class CharDemo_AniScript : public kezo::platform::Component {
     KEZO_COMPONENT(CharDemo_AniScript)
-public:
+  public:
     void CamShake(float) {}
     void ShowDustEffectLand() {}
     void Check4Hit() {}

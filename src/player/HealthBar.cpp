@@ -37,7 +37,8 @@ void HealthBar::UpdateHealth(float percentage, kp::GameObject* unit) {
     HpSlider->gameObject()->SetActive(true);
     HpSlider->SetValue(percentage);
     if (nameField)
-        if (const EnemyActions* enemy = unit->GetComponent<EnemyActions>()) nameField->text = enemy->enemyName;
+        if (const EnemyActions* enemy = unit->GetComponent<EnemyActions>())
+            nameField->text = enemy->enemyName;
     if (percentage == 0) Invoke("HideOnDestroy", 2.0f);
 }
 

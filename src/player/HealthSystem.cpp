@@ -19,7 +19,9 @@ KEZO_REGISTER(HealthSystem) {
     t.Method("SendUpdateEvent", &HealthSystem::SendUpdateEvent);
 }
 
-void HealthSystem::Start() { SendUpdateEvent(); }
+void HealthSystem::Start() {
+    SendUpdateEvent();
+}
 
 void HealthSystem::SubstractHealth(int damage) {
     if (!invulnerable) {

@@ -8,7 +8,7 @@ namespace KEZO {
 
 class HealthSystem : public kezo::platform::Component {
     KEZO_COMPONENT(HealthSystem)
-public:
+  public:
     int MaxHp = 20;
     int CurrentHp = 20;
     bool invulnerable = false;

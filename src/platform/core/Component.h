@@ -22,7 +22,7 @@ class Collider;
 class Engine;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     // Copies make fresh components: only the enabled flag and the fields of the derived type.
     Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
@@ -101,7 +101,7 @@ public:
     const Internal& internal() const { return internal_; }
     void AttachTo(GameObject* owner) { gameObject_ = owner; }
 
-private:
+  private:
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     Internal internal_;

@@ -20,17 +20,23 @@ Clock gFallbackClock;
 Clock* gClock = &gFallbackClock;
 
 using SteadyClock = std::chrono::steady_clock;
-double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(SteadyClock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 }  // namespace
 
-Clock& Time::clock() { return *gClock; }
+Clock& Time::clock() {
+    return *gClock;
+}
 
 struct Engine::PostQueue {
     std::mutex mutex;
     std::vector<std::function<void()>> items;
 };
 
-Engine* Engine::Current() { return gEngine; }
+Engine* Engine::Current() {
+    return gEngine;
+}
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), posted_(std::make_unique<PostQueue>()) {
     if (gEngine) Log::Error("A second engine was created while one is live; the newest one takes over.");
@@ -75,20 +81,24 @@ void Engine::Post(std::function<void()> callback) {
 }
 
 void Engine::NotifyObjectDestroyed(GameObject* object) {
-    for (auto& s : systems_) s->OnObjectDestroyed(object);
+    for (auto& s : systems_)
+        s->OnObjectDestroyed(object);
 }
 
 void Engine::NotifySceneUnloading() {
-    for (auto& s : systems_) s->OnSceneUnloading();
+    for (auto& s : systems_)
+        s->OnSceneUnloading();
 }
 
 void Engine::RunFrames(int frames) {
-    for (int i = 0; i < frames && !quitRequested_; ++i) Step();
+    for (int i = 0; i < frames && !quitRequested_; ++i)
+        Step();
 }
 
 void Engine::RunFor(float seconds) {
     double end = clock_.unscaledTime + seconds - 1e-9;
-    while (clock_.unscaledTime < end && !quitRequested_) Step();
+    while (clock_.unscaledTime < end && !quitRequested_)
+        Step();
 }
 
 void Engine::BeginFrame(float realDelta) {
@@ -109,8 +119,10 @@ void Engine::BeginFrame(float realDelta) {
         std::lock_guard lock(posted_->mutex);
         posted.swap(posted_->items);
     }
-    for (auto& callback : posted) callback();
-    for (auto& s : systems_) s->BeginFrame();
+    for (auto& callback : posted)
+        callback();
+    for (auto& s : systems_)
+        s->BeginFrame();
     world_->RunPendingStarts();
 }
 
@@ -123,7 +135,8 @@ void Engine::RunPhysicsSteps() {
         clock_.inFixedStep = true;
         world_->RunPendingStarts();
         world_->RunFixedUpdate();
-        for (auto& s : systems_) s->FixedStep(static_cast<float>(step));
+        for (auto& s : systems_)
+            s->FixedStep(static_cast<float>(step));
         world_->ResumeSequences(WaitKind::PhysicsStep);
         clock_.inFixedStep = false;
     }
@@ -144,9 +157,11 @@ void Engine::Step(float realDelta) {
     auto t4 = SteadyClock::now();
     world_->RunLateUpdate();
     auto t5 = SteadyClock::now();
-    for (auto& s : systems_) s->Animate(clock_.deltaTime);
+    for (auto& s : systems_)
+        s->Animate(clock_.deltaTime);
     auto t6 = SteadyClock::now();
-    for (auto& s : systems_) s->Render();
+    for (auto& s : systems_)
+        s->Render();
     auto t7 = SteadyClock::now();
     EndFrame();
     auto t8 = SteadyClock::now();
@@ -165,7 +180,8 @@ void Engine::EndFrame() {
     // A headless frame waits for downloads started in it, so runs do not depend on the network's pace.
     if (config_.headless) HttpDownload::JoinAll();
     world_->ResumeSequences(WaitKind::EndOfFrame);
-    for (auto& s : systems_) s->EndFrame();
+    for (auto& s : systems_)
+        s->EndFrame();
     world_->ProcessDestroyQueue();
     scenes_->ProcessPending();
     if (onFrameEnd) onFrameEnd();

@@ -24,17 +24,17 @@ class SceneManagerImpl;
 class PersistentStore;
 
 struct EngineConfig {
-    std::string assetsDir;         // empty: the source tree's assets/
-    std::string dataDir;           // persistent data; empty: the default data directory
-    bool headless = true;          // fixed frame time and virtual real-time clock
+    std::string assetsDir;  // empty: the source tree's assets/
+    std::string dataDir;    // persistent data; empty: the default data directory
+    bool headless = true;   // fixed frame time and virtual real-time clock
     float fixedFrameTime = 1.0f / 60.0f;
     uint64_t seed = 1;
-    bool openStore = true;         // open the persistent store in dataDir
+    bool openStore = true;  // open the persistent store in dataDir
 };
 
 // A subsystem hooked into the frame loop. Systems run in the order they were added.
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     // Start of a frame, before physics (input polling).
     virtual void BeginFrame() {}
@@ -53,7 +53,7 @@ public:
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -113,7 +113,7 @@ public:
     const PhaseTimes& lastPhaseTimes() const { return phaseTimes_; }
     void SetProfiling(bool on) { profiling_ = on; }
 
-private:
+  private:
     void BeginFrame(float realDelta);
     void RunPhysicsSteps();
     void EndFrame();

@@ -12,13 +12,14 @@ namespace kezo::platform {
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Callback = std::function<void(Args...)>;
 
     // Subscribes a member function; subscribing the same pair twice adds it twice.
     template <class T>
     void Add(T* object, void (T::*method)(Args...)) {
-        entries_.push_back({object, MethodKey(method), [object, method](Args... a) { (object->*method)(a...); }});
+        entries_.push_back(
+            {object, MethodKey(method), [object, method](Args... a) { (object->*method)(a...); }});
     }
     // Subscribes a free callback under an explicit key (any unique pointer).
     void Add(const void* key, Callback callback) { entries_.push_back({key, 0, std::move(callback)}); }
@@ -36,7 +37,8 @@ public:
         Compact();
     }
     void Clear() {
-        for (auto& e : entries_) e.live = false;
+        for (auto& e : entries_)
+            e.live = false;
         Compact();
     }
 
@@ -47,7 +49,8 @@ public:
     }
     int SubscriberCount() const {
         int n = 0;
-        for (const auto& e : entries_) n += e.live ? 1 : 0;
+        for (const auto& e : entries_)
+            n += e.live ? 1 : 0;
         return n;
     }
 
@@ -64,7 +67,7 @@ public:
         Compact();
     }
 
-private:
+  private:
     struct Entry {
         const void* key;
         size_t method;

@@ -11,7 +11,8 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {}
 
 GameObject::~GameObject() {
     // Components go in reverse order; the transform (first) last.
-    while (!components_.empty()) components_.pop_back();
+    while (!components_.empty())
+        components_.pop_back();
 }
 
 GameObject* GameObject::Create(std::string name) {
@@ -70,7 +71,8 @@ void GameObject::SendMessage(std::string_view method, const Arg& arg) {
     if (!activeInHierarchy()) return;
     std::vector<Ref<Component>> targets;
     targets.reserve(components_.size());
-    for (const auto& c : components_) targets.emplace_back(c.get());
+    for (const auto& c : components_)
+        targets.emplace_back(c.get());
     for (const Ref<Component>& ref : targets) {
         Component* c = ref.get();
         if (!c) continue;
@@ -105,9 +107,15 @@ GameObject* ParentObject(const GameObject* g) {
 
 // ---- Object operations ---------------------------------------------------------------------
 
-void Destroy(GameObject* object, float delay) { CurrentWorld().RequestDestroy(object, delay); }
-void Destroy(Component* component, float delay) { CurrentWorld().RequestDestroy(component, delay); }
-void DontDestroyOnLoad(GameObject* object) { CurrentWorld().KeepAcrossLoads(object); }
+void Destroy(GameObject* object, float delay) {
+    CurrentWorld().RequestDestroy(object, delay);
+}
+void Destroy(Component* component, float delay) {
+    CurrentWorld().RequestDestroy(component, delay);
+}
+void DontDestroyOnLoad(GameObject* object) {
+    CurrentWorld().KeepAcrossLoads(object);
+}
 
 std::vector<GameObject*> AllGameObjects(bool includeInactive) {
     std::vector<GameObject*> out;
@@ -121,13 +129,15 @@ std::vector<GameObject*> AllGameObjects(bool includeInactive) {
 
 GameObject* FindObject(std::string_view name) {
     for (const auto& g : CurrentWorld().objects())
-        if (g && !g->isTemplate() && !g->destroyRequested() && g->name() == name && g->activeInHierarchy()) return g.get();
+        if (g && !g->isTemplate() && !g->destroyRequested() && g->name() == name && g->activeInHierarchy())
+            return g.get();
     return nullptr;
 }
 
 GameObject* FindWithTag(std::string_view tag) {
     for (const auto& g : CurrentWorld().objects())
-        if (g && !g->isTemplate() && !g->destroyRequested() && g->tag() == tag && g->activeInHierarchy()) return g.get();
+        if (g && !g->isTemplate() && !g->destroyRequested() && g->tag() == tag && g->activeInHierarchy())
+            return g.get();
     return nullptr;
 }
 

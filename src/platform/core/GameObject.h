@@ -18,7 +18,7 @@ class Transform;
 enum class ObjectHome : uint8_t { Template, Scene, Kept };
 
 class GameObject : public Object {
-public:
+  public:
     // Creates an empty active object in the active scene at the origin.
     static GameObject* Create(std::string name = "GameObject");
     ~GameObject() override;
@@ -89,7 +89,7 @@ public:
     void RemoveComponentForDestroy(Component* c);
     void SetActiveFlagOnly(bool active) { activeSelf_ = active; }
 
-private:
+  private:
     friend class World;
     explicit GameObject(std::string name);
 
@@ -112,7 +112,8 @@ GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr)
 GameObject* Instantiate(const GameObject* original, const Vec3& position, const Quat& rotation,
                         Transform* parent = nullptr);
 template <class T>
-T* Instantiate(const T* originalComponent, const Vec3& position, const Quat& rotation, Transform* parent = nullptr) {
+T* Instantiate(const T* originalComponent, const Vec3& position, const Quat& rotation,
+               Transform* parent = nullptr) {
     GameObject* copy = Instantiate(originalComponent->gameObject(), position, rotation, parent);
     return copy ? copy->template GetComponent<T>() : nullptr;
 }
@@ -168,7 +169,8 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     detail::CollectHierarchy(this, includeInactive, objects);
     std::vector<T*> out;
     for (const GameObject* g : objects)
-        for (T* t : g->GetComponents<T>()) out.push_back(t);
+        for (T* t : g->GetComponents<T>())
+            out.push_back(t);
     return out;
 }
 

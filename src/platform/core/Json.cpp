@@ -6,9 +6,15 @@
 
 namespace kezo::platform {
 
-bool JsonRef::isNull() const { return !value_ || value_->is_null(); }
-bool JsonRef::isBool() const { return value_ && value_->is_boolean(); }
-bool JsonRef::isNumber() const { return value_ && value_->is_number(); }
+bool JsonRef::isNull() const {
+    return !value_ || value_->is_null();
+}
+bool JsonRef::isBool() const {
+    return value_ && value_->is_boolean();
+}
+bool JsonRef::isNumber() const {
+    return value_ && value_->is_number();
+}
 bool JsonRef::isInteger() const {
     if (!value_) return false;
     if (value_->is_number_integer()) return true;
@@ -18,25 +24,39 @@ bool JsonRef::isInteger() const {
     }
     return false;
 }
-bool JsonRef::isString() const { return value_ && value_->is_string(); }
-bool JsonRef::isArray() const { return value_ && value_->is_array(); }
-bool JsonRef::isObject() const { return value_ && value_->is_object(); }
+bool JsonRef::isString() const {
+    return value_ && value_->is_string();
+}
+bool JsonRef::isArray() const {
+    return value_ && value_->is_array();
+}
+bool JsonRef::isObject() const {
+    return value_ && value_->is_object();
+}
 
 const char* JsonRef::typeName() const {
     if (!value_) return "nothing";
     return value_->type_name();
 }
 
-bool JsonRef::asBool() const { return isBool() && value_->get<bool>(); }
-double JsonRef::asDouble() const { return isNumber() ? value_->get<double>() : 0.0; }
+bool JsonRef::asBool() const {
+    return isBool() && value_->get<bool>();
+}
+double JsonRef::asDouble() const {
+    return isNumber() ? value_->get<double>() : 0.0;
+}
 int64_t JsonRef::asInt() const {
     if (!isNumber()) return 0;
     if (value_->is_number_float()) return static_cast<int64_t>(value_->get<double>());
     return value_->get<int64_t>();
 }
-std::string JsonRef::asString() const { return isString() ? value_->get<std::string>() : std::string(); }
+std::string JsonRef::asString() const {
+    return isString() ? value_->get<std::string>() : std::string();
+}
 
-size_t JsonRef::size() const { return (isArray() || isObject()) ? value_->size() : 0; }
+size_t JsonRef::size() const {
+    return (isArray() || isObject()) ? value_->size() : 0;
+}
 
 JsonRef JsonRef::operator[](size_t index) const {
     if (!isArray() || index >= value_->size()) return JsonRef();
@@ -53,11 +73,14 @@ JsonRef JsonRef::find(std::string_view key) const {
 std::vector<std::string> JsonRef::keys() const {
     std::vector<std::string> out;
     if (!isObject()) return out;
-    for (auto it = value_->begin(); it != value_->end(); ++it) out.push_back(it.key());
+    for (auto it = value_->begin(); it != value_->end(); ++it)
+        out.push_back(it.key());
     return out;
 }
 
-std::string JsonRef::dump() const { return value_ ? value_->dump() : std::string(); }
+std::string JsonRef::dump() const {
+    return value_ ? value_->dump() : std::string();
+}
 
 JsonDocument::JsonDocument() = default;
 JsonDocument::~JsonDocument() = default;
@@ -67,7 +90,8 @@ JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 bool JsonDocument::Parse(std::string_view text, std::string* error) {
     // Members keep their document order: designers read files top to bottom.
     try {
-        value_ = std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::parse(text, nullptr, true, true));
+        value_ = std::make_unique<nlohmann::ordered_json>(
+            nlohmann::ordered_json::parse(text, nullptr, true, true));
     } catch (const nlohmann::ordered_json::exception& e) {
         if (error) *error = e.what();
         value_.reset();
@@ -90,7 +114,9 @@ bool JsonDocument::ParseFile(const std::string& path, std::string* error) {
     return true;
 }
 
-JsonRef JsonDocument::root() const { return JsonRef(value_.get()); }
+JsonRef JsonDocument::root() const {
+    return JsonRef(value_.get());
+}
 
 bool ReadTextFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);

@@ -12,7 +12,7 @@
 namespace kezo::platform {
 
 class JsonRef {
-public:
+  public:
     JsonRef() = default;
     explicit JsonRef(const nlohmann::ordered_json* value) : value_(value) {}
 
@@ -46,13 +46,13 @@ public:
 
     const nlohmann::ordered_json* raw() const { return value_; }
 
-private:
+  private:
     const nlohmann::ordered_json* value_ = nullptr;
 };
 
 // A parsed JSON document that owns its value.
 class JsonDocument {
-public:
+  public:
     JsonDocument();
     ~JsonDocument();
     JsonDocument(JsonDocument&&) noexcept;
@@ -64,7 +64,7 @@ public:
     bool ParseFile(const std::string& path, std::string* error);
     JsonRef root() const;
 
-private:
+  private:
     std::unique_ptr<nlohmann::ordered_json> value_;
 };
 

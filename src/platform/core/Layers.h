@@ -9,7 +9,7 @@
 namespace kezo::platform {
 
 class Layers {
-public:
+  public:
     // Index of a named layer, or -1.
     static int NameToLayer(std::string_view name);
     // Name of a layer index ("" for an unnamed one).

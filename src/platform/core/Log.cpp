@@ -24,9 +24,12 @@ LogState& State() {
 
 const char* Log::LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -44,10 +47,12 @@ void Log::Write(LogLevel level, std::string_view text) {
             std::fflush(s.file);
         }
         sinks.reserve(s.sinks.size());
-        for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
+        for (auto& [id, sink] : s.sinks)
+            sinks.push_back(sink);
     }
     // Sinks run outside the lock so that a sink may itself log or add sinks.
-    for (auto& sink : sinks) sink(level, text);
+    for (auto& sink : sinks)
+        sink(level, text);
 }
 
 bool Log::SetFile(const std::string& path) {
@@ -80,20 +85,26 @@ void Log::RemoveSink(int id) {
 }
 
 LogCapture::LogCapture() {
-    id_ = Log::AddSink([this](LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); });
+    id_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+        lines_.push_back({level, std::string(text)});
+    });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(id_);
+}
 
 int LogCapture::Count(std::string_view text) const {
     int n = 0;
-    for (const Line& line : lines_) n += line.text == text ? 1 : 0;
+    for (const Line& line : lines_)
+        n += line.text == text ? 1 : 0;
     return n;
 }
 
 int LogCapture::CountContaining(std::string_view part) const {
     int n = 0;
-    for (const Line& line : lines_) n += line.text.find(part) != std::string::npos ? 1 : 0;
+    for (const Line& line : lines_)
+        n += line.text.find(part) != std::string::npos ? 1 : 0;
     return n;
 }
 

@@ -11,7 +11,7 @@ namespace kezo::platform {
 enum class LogLevel { Info, Warning, Error };
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
 
     // Writes one line at the given level. The text is written exactly as given.
@@ -33,7 +33,7 @@ public:
 
 // Collects log lines while it lives; tests assert on the exact texts.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -51,7 +51,7 @@ public:
     bool Contains(std::string_view part) const { return CountContaining(part) > 0; }
     void Clear() { lines_.clear(); }
 
-private:
+  private:
     int id_;
     std::vector<Line> lines_;
 };

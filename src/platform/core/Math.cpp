@@ -83,7 +83,9 @@ Vec3 RotateTowards(const Vec3& current, const Vec3& target, float maxRadians, fl
     return glm::normalize(turn * a) * newLen;
 }
 
-float RoundHalfEven(float v) { return std::nearbyint(v); }
+float RoundHalfEven(float v) {
+    return std::nearbyint(v);
+}
 
 Vec2 NormalizedOrZero(const Vec2& v, float epsilon) {
     float len = glm::length(v);

@@ -25,7 +25,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
 
-inline Quat IdentityQuat() { return Quat(1, 0, 0, 0); }
+inline Quat IdentityQuat() {
+    return Quat(1, 0, 0, 0);
+}
 // Rotation from Euler angles in degrees (Z, then X, then Y).
 Quat QuatFromEuler(const Vec3& degrees);
 // Euler angles in degrees, each in [0, 360), of a rotation.

@@ -23,8 +23,12 @@ HandleTable& Table() {
 
 }  // namespace
 
-Object::Object() { Register(); }
-Object::Object(const Object&) { Register(); }
+Object::Object() {
+    Register();
+}
+Object::Object(const Object&) {
+    Register();
+}
 
 void Object::Register() {
     HandleTable& t = Table();

@@ -9,7 +9,7 @@
 namespace kezo::platform {
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object& other);
@@ -22,7 +22,7 @@ public:
     // Looks up a live object by handle; nullptr when it has been destroyed.
     static Object* Resolve(uint32_t index, uint32_t generation);
 
-private:
+  private:
     void Register();
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
@@ -31,7 +31,7 @@ private:
 // Weak handle to an engine object. Cheap to copy; compares equal to nullptr once destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(const T* object) {
@@ -72,7 +72,7 @@ public:
         return r;
     }
 
-private:
+  private:
     template <class U>
     friend class Ref;
     uint32_t index_ = 0;

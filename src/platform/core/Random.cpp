@@ -32,7 +32,9 @@ void Random::Seed(uint64_t seed) {
     g.Next();
 }
 
-uint32_t Random::NextUInt() { return Gen().Next(); }
+uint32_t Random::NextUInt() {
+    return Gen().Next();
+}
 
 int Random::Range(int min, int max) {
     if (max <= min) return min;
@@ -46,8 +48,12 @@ int Random::Range(int min, int max) {
     return static_cast<int>(min + static_cast<int64_t>(r % span));
 }
 
-float Random::value() { return static_cast<float>(Gen().Next() / 4294967295.0); }
+float Random::value() {
+    return static_cast<float>(Gen().Next() / 4294967295.0);
+}
 
-float Random::Range(float min, float max) { return min + (max - min) * value(); }
+float Random::Range(float min, float max) {
+    return min + (max - min) * value();
+}
 
 }  // namespace kezo::platform

@@ -5,7 +5,7 @@
 namespace kezo::platform {
 
 class Random {
-public:
+  public:
     // Restarts the sequence from a seed.
     static void Seed(uint64_t seed);
     // Uniform integer in [min, max); returns min when max <= min.

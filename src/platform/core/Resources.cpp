@@ -30,7 +30,9 @@ std::string AssetsDir() {
 
 }  // namespace
 
-std::string Resources::AssetPath(const std::string& relative) { return AssetsDir() + "/" + relative; }
+std::string Resources::AssetPath(const std::string& relative) {
+    return AssetsDir() + "/" + relative;
+}
 
 void Resources::Report(const std::string& message, std::string* error) {
     if (error)

@@ -18,7 +18,7 @@ namespace kezo::platform {
 class GameObject;
 
 class Resources {
-public:
+  public:
     // The template root of this name, loading it on first use; nullptr when missing or broken
     // (the reason goes to `error` when given, else to the log).
     static GameObject* LoadTemplate(const std::string& name, std::string* error = nullptr);
@@ -31,7 +31,8 @@ public:
         if (cached) return std::static_pointer_cast<T>(cached);
         auto record = std::make_shared<T>();
         std::string err;
-        bool ok = ReadAssetFile(name, [&](JsonRef root, LoadContext& ctx) { return ReadRecord(*record, root, ctx); }, &err);
+        bool ok = ReadAssetFile(
+            name, [&](JsonRef root, LoadContext& ctx) { return ReadRecord(*record, root, ctx); }, &err);
         if (!ok) {
             Report(err, error);
             return nullptr;
@@ -46,7 +47,7 @@ public:
     // Drops every cached resource (engine shutdown, tests).
     static void Clear();
 
-private:
+  private:
     static std::shared_ptr<void> FindCached(const std::type_info& type, const std::string& name);
     static void Store(const std::type_info& type, const std::string& name, std::shared_ptr<void> value);
     static bool ReadAssetFile(const std::string& name, const std::function<bool(JsonRef, LoadContext&)>& read,

@@ -22,21 +22,25 @@ std::map<std::string, SceneSettingsHandler>& SettingsHandlers() {
     return handlers;
 }
 
-bool IsComment(const std::string& key) { return key.rfind("//", 0) == 0 || key.rfind("_", 0) == 0; }
+bool IsComment(const std::string& key) {
+    return key.rfind("//", 0) == 0 || key.rfind("_", 0) == 0;
+}
 
 void Preorder(const GameObject* g, std::vector<const GameObject*>& out) {
     out.push_back(g);
-    for (Transform* c : g->transform()->children()) Preorder(c->gameObject(), out);
+    for (Transform* c : g->transform()->children())
+        Preorder(c->gameObject(), out);
 }
 
 void SetHomeTree(GameObject* g, ObjectHome home) {
     g->SetHome(home);
-    for (Transform* c : g->transform()->children()) SetHomeTree(c->gameObject(), home);
+    for (Transform* c : g->transform()->children())
+        SetHomeTree(c->gameObject(), home);
 }
 
 // Maps original objects and components to their copies.
 class CloneMap : public RefRemap {
-public:
+  public:
     std::unordered_map<const Object*, Object*> map;
     Object* Map(Object* original) const override {
         auto it = map.find(original);
@@ -92,7 +96,7 @@ GameObject* CloneTree(const GameObject* original, Transform* parent, ObjectHome 
 // Builds object entries of one file; fields are read after every object exists so that paths
 // can point anywhere in the file.
 class Builder {
-public:
+  public:
     Builder(std::string file, ObjectHome home) : home_(home) {
         ctx_.file = std::move(file);
         ctx_.findObject = [this](std::string_view path) { return Find(path); };
@@ -108,7 +112,8 @@ public:
         for (const std::string& k : e.keys()) {
             if (IsComment(k)) continue;
             bool ok = false;
-            for (const char* n : known) ok |= k == n;
+            for (const char* n : known)
+                ok |= k == n;
             if (!ok) {
                 ctx_.Push(k);
                 ctx_.Fail("unknown member");
@@ -228,7 +233,8 @@ public:
                         target = c.get();
                         break;
                     }
-                if (!target) return Fail(ctx, "no component '" + type + "' on '" + t->gameObject()->name() + "'");
+                if (!target)
+                    return Fail(ctx, "no component '" + type + "' on '" + t->gameObject()->name() + "'");
                 if (!ReadFieldsOf(target, o.json.find(key), ctx)) return Fail(ctx, "");
                 ctx.Pop();
             }
@@ -241,7 +247,7 @@ public:
     void SetRelativeRoot(GameObject* root) { relativeRoot_ = root; }
     LoadContext& ctx() { return ctx_; }
 
-private:
+  private:
     struct PendingComponent {
         Component* component;
         JsonRef json;
@@ -268,7 +274,8 @@ private:
         return true;
     }
 
-    bool ReadFieldsOf(Component* c, JsonRef json, LoadContext& ctx, const std::vector<std::string>& ignored = {}) {
+    bool ReadFieldsOf(Component* c, JsonRef json, LoadContext& ctx,
+                      const std::vector<std::string>& ignored = {}) {
         if (!json.isObject()) return ctx.Fail("expected an object of fields");
         std::vector<std::string> skip = ignored;
         for (const std::string& k : json.keys())
@@ -283,7 +290,8 @@ private:
             g->SetTag(v.asString());
         }
         if (JsonRef v = e.find("layer"); v.valid()) {
-            int layer = v.isString() ? Layers::NameToLayer(v.asString()) : (v.isInteger() ? static_cast<int>(v.asInt()) : -1);
+            int layer = v.isString() ? Layers::NameToLayer(v.asString())
+                                     : (v.isInteger() ? static_cast<int>(v.asInt()) : -1);
             if (layer < 0 || layer > 31) return Prop("layer", "unknown layer " + v.dump());
             g->SetLayer(layer);
         }
@@ -382,7 +390,8 @@ namespace {
 
 // A copy of `original` under `parent`, named "(Clone)", placed at `pose` (when given) before any
 // of its components wakes, so Awake and OnEnable already see it where it belongs.
-GameObject* InstantiatePlaced(const GameObject* original, Transform* parent, const std::pair<Vec3, Quat>* pose) {
+GameObject* InstantiatePlaced(const GameObject* original, Transform* parent,
+                              const std::pair<Vec3, Quat>* pose) {
     if (!original) {
         Log::Error("The object you want to instantiate is null.");
         return nullptr;
@@ -410,7 +419,8 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
     return InstantiatePlaced(original, parent, nullptr);
 }
 
-GameObject* Instantiate(const GameObject* original, const Vec3& position, const Quat& rotation, Transform* parent) {
+GameObject* Instantiate(const GameObject* original, const Vec3& position, const Quat& rotation,
+                        Transform* parent) {
     const std::pair<Vec3, Quat> pose{position, rotation};
     return InstantiatePlaced(original, parent, &pose);
 }
@@ -511,7 +521,8 @@ bool SceneManagerImpl::LoadNow(const std::string& name) {
         JsonRef objects = root.find("objects");
         bool ok = !objects.valid() || objects.isArray();
         if (!ok) builder.ctx().Fail("objects: expected a list");
-        for (size_t i = 0; ok && i < objects.size(); ++i) ok = builder.Build(objects[i], nullptr) != nullptr;
+        for (size_t i = 0; ok && i < objects.size(); ++i)
+            ok = builder.Build(objects[i], nullptr) != nullptr;
         if (ok) ok = builder.ReadFields();
         if (!ok) {
             Log::Error("Scene '" + name + "' couldn't be loaded: " + builder.error());
@@ -524,7 +535,8 @@ bool SceneManagerImpl::LoadNow(const std::string& name) {
     if (engine) engine->NotifySceneUnloading();
     world.DestroySceneObjects();
     world.ProcessDestroyQueue();
-    for (GameObject* r : roots) SetHomeTree(r, ObjectHome::Scene);
+    for (GameObject* r : roots)
+        SetHomeTree(r, ObjectHome::Scene);
     for (const std::string& key : root.keys()) {
         auto it = SettingsHandlers().find(key);
         if (it == SettingsHandlers().end()) continue;
@@ -541,7 +553,9 @@ bool SceneManagerImpl::LoadNow(const std::string& name) {
     return true;
 }
 
-void SceneManagerImpl::RequestLoad(const std::string& name) { requested_ = name; }
+void SceneManagerImpl::RequestLoad(const std::string& name) {
+    requested_ = name;
+}
 
 std::shared_ptr<AsyncSceneLoad> SceneManagerImpl::RequestAsync(const std::string& name) {
     auto p = std::make_unique<Pending>();
@@ -595,10 +609,14 @@ void SceneManagerImpl::ProcessPending() {
 // ---- Static facade -------------------------------------------------------------------------
 
 namespace {
-SceneManagerImpl& Scenes() { return Engine::Current()->scenes(); }
+SceneManagerImpl& Scenes() {
+    return Engine::Current()->scenes();
+}
 }  // namespace
 
-void SceneManager::LoadScene(const std::string& name) { Scenes().RequestLoad(name); }
+void SceneManager::LoadScene(const std::string& name) {
+    Scenes().RequestLoad(name);
+}
 
 void SceneManager::LoadScene(int buildIndex) {
     const auto& paths = Scenes().buildPaths();
@@ -610,7 +628,9 @@ void SceneManager::LoadScene(int buildIndex) {
     Scenes().RequestLoad(NameFromPath(paths[buildIndex]));
 }
 
-std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(const std::string& name) { return Scenes().RequestAsync(name); }
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(const std::string& name) {
+    return Scenes().RequestAsync(name);
+}
 
 std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
     const auto& paths = Scenes().buildPaths();
@@ -623,8 +643,12 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
     return Scenes().RequestAsync(NameFromPath(paths[buildIndex]));
 }
 
-SceneInfo SceneManager::GetActiveScene() { return Scenes().active(); }
-int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(Scenes().buildPaths().size()); }
+SceneInfo SceneManager::GetActiveScene() {
+    return Scenes().active();
+}
+int SceneManager::sceneCountInBuildSettings() {
+    return static_cast<int>(Scenes().buildPaths().size());
+}
 
 std::string SceneManager::GetScenePathByBuildIndex(int buildIndex) {
     const auto& paths = Scenes().buildPaths();
@@ -632,6 +656,8 @@ std::string SceneManager::GetScenePathByBuildIndex(int buildIndex) {
     return paths[buildIndex];
 }
 
-Event<const SceneInfo&>& SceneManager::sceneLoaded() { return Scenes().sceneLoaded; }
+Event<const SceneInfo&>& SceneManager::sceneLoaded() {
+    return Scenes().sceneLoaded;
+}
 
 }  // namespace kezo::platform

@@ -36,13 +36,13 @@ struct SceneInfo {
 // A background load: progress runs to 0.9 while loading and the scene takes over once
 // `allowSceneActivation` is true (at the end of that frame, progress 1 and `isDone`).
 class AsyncSceneLoad {
-public:
+  public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
     bool failed() const { return failed_; }
     bool allowSceneActivation = true;
 
-private:
+  private:
     friend class SceneManagerImpl;
     float progress_ = 0;
     bool done_ = false;
@@ -50,7 +50,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     // Loads a scene by name at the end of this frame, replacing the active one.
     static void LoadScene(const std::string& name);
     // Loads a scene by build index at the end of this frame.
@@ -72,7 +72,7 @@ using SceneSettingsHandler = std::function<bool(JsonRef value, LoadContext& ctx)
 void RegisterSceneSettings(const std::string& member, SceneSettingsHandler handler);
 
 class SceneManagerImpl {
-public:
+  public:
     explicit SceneManagerImpl(std::string assetsDir);
     ~SceneManagerImpl();
 
@@ -88,7 +88,7 @@ public:
     const std::vector<std::string>& buildPaths() const { return buildPaths_; }
     Event<const SceneInfo&> sceneLoaded;
 
-private:
+  private:
     struct Pending;
     SceneInfo Describe(const std::string& name) const;
     std::string assetsDir_;

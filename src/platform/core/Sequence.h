@@ -31,12 +31,14 @@ enum class WaitKind : uint8_t {
 struct SequenceState;
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         SequenceState* root = nullptr;
         std::coroutine_handle<> continuation;
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -80,7 +82,7 @@ public:
     };
     NestedAwaiter operator co_await() && noexcept { return NestedAwaiter{handle_}; }
 
-private:
+  private:
     void Reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -95,7 +97,7 @@ struct SequenceState {
     Sequence::Handle root;
     std::coroutine_handle<> current;  // innermost suspended coroutine
     WaitKind wait = WaitKind::None;
-    double until = 0;  // time the wait ends, on the wait's clock
+    double until = 0;       // time the wait ends, on the wait's clock
     int64_t waitFrame = 0;  // frame in which the wait began: frame waits end in a later frame
     std::function<bool()> predicate;
     bool finished = false;

@@ -7,13 +7,13 @@
 namespace kezo::platform {
 
 struct Clock {
-    double time = 0;              // scaled seconds since start
-    double unscaledTime = 0;      // unscaled seconds since start
-    double realtime = 0;          // real (or virtual) seconds since start
-    double fixedTime = 0;         // scaled time of the last physics step
-    float deltaTime = 0;          // scaled length of this frame (clamped)
-    float unscaledDeltaTime = 0;  // unscaled length of this frame (clamped)
-    float fixedDeltaTime = 0.02f; // physics step length
+    double time = 0;               // scaled seconds since start
+    double unscaledTime = 0;       // unscaled seconds since start
+    double realtime = 0;           // real (or virtual) seconds since start
+    double fixedTime = 0;          // scaled time of the last physics step
+    float deltaTime = 0;           // scaled length of this frame (clamped)
+    float unscaledDeltaTime = 0;   // unscaled length of this frame (clamped)
+    float fixedDeltaTime = 0.02f;  // physics step length
     float timeScale = 1;
     float maximumDeltaTime = 1.0f / 3.0f;
     int64_t frameCount = 0;
@@ -22,7 +22,7 @@ struct Clock {
 };
 
 class Time {
-public:
+  public:
     // Scaled seconds of this frame; inside a physics step, the step length.
     static float deltaTime() { return clock().inFixedStep ? clock().fixedDeltaTime : clock().deltaTime; }
     static float unscaledDeltaTime() { return clock().unscaledDeltaTime; }

@@ -22,7 +22,9 @@ std::map<std::string, const TypeInfo*, std::less<>>& Registry() {
 }
 }  // namespace
 
-void TypeInfo::Register(const TypeInfo* info) { Registry()[info->name] = info; }
+void TypeInfo::Register(const TypeInfo* info) {
+    Registry()[info->name] = info;
+}
 
 const TypeInfo* TypeInfo::Find(std::string_view name) {
     auto& r = Registry();
@@ -32,7 +34,8 @@ const TypeInfo* TypeInfo::Find(std::string_view name) {
 
 std::vector<const TypeInfo*> TypeInfo::All() {
     std::vector<const TypeInfo*> out;
-    for (auto& [name, info] : Registry()) out.push_back(info);
+    for (auto& [name, info] : Registry())
+        out.push_back(info);
     return out;
 }
 
@@ -71,7 +74,8 @@ bool ReadFields(void* owner, const std::vector<FieldInfo>& fields, JsonRef v, Lo
                 const std::vector<std::string>& ignoredMembers) {
     for (const std::string& key : v.keys()) {
         bool ignored = false;
-        for (const std::string& i : ignoredMembers) ignored |= i == key;
+        for (const std::string& i : ignoredMembers)
+            ignored |= i == key;
         if (ignored) continue;
         const FieldInfo* field = nullptr;
         for (const FieldInfo& f : fields)
@@ -88,7 +92,8 @@ bool ReadFields(void* owner, const std::vector<FieldInfo>& fields, JsonRef v, Lo
 }
 
 void RemapFields(void* owner, const std::vector<FieldInfo>& fields, const RefRemap& m) {
-    for (const FieldInfo& f : fields) f.remap(owner, m);
+    for (const FieldInfo& f : fields)
+        f.remap(owner, m);
 }
 
 // ---- Primitive readers ---------------------------------------------------------------------
@@ -106,7 +111,8 @@ bool ReadFloats(JsonRef v, LoadContext& ctx, float* out, size_t n, const char* w
     if (v.isObject() && n <= 4) {
         for (const std::string& k : v.keys()) {
             bool known = false;
-            for (size_t i = 0; i < n; ++i) known |= k == names[i];
+            for (size_t i = 0; i < n; ++i)
+                known |= k == names[i];
             if (!known) {
                 ctx.Push(k);
                 return ctx.Fail("unknown member");
@@ -179,8 +185,12 @@ bool FieldTraits<std::string>::Read(std::string& out, JsonRef v, LoadContext& ct
     return true;
 }
 
-bool FieldTraits<Vec2>::Read(Vec2& out, JsonRef v, LoadContext& ctx) { return ReadFloats(v, ctx, &out.x, 2, "[x, y]"); }
-bool FieldTraits<Vec3>::Read(Vec3& out, JsonRef v, LoadContext& ctx) { return ReadFloats(v, ctx, &out.x, 3, "[x, y, z]"); }
+bool FieldTraits<Vec2>::Read(Vec2& out, JsonRef v, LoadContext& ctx) {
+    return ReadFloats(v, ctx, &out.x, 2, "[x, y]");
+}
+bool FieldTraits<Vec3>::Read(Vec3& out, JsonRef v, LoadContext& ctx) {
+    return ReadFloats(v, ctx, &out.x, 3, "[x, y, z]");
+}
 bool FieldTraits<Vec4>::Read(Vec4& out, JsonRef v, LoadContext& ctx) {
     return ReadFloats(v, ctx, &out.x, 4, "[x, y, z, w]");
 }
@@ -270,13 +280,15 @@ bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const EnumRegistry::Na
                 return true;
             }
         std::string known;
-        for (auto& [name, value] : *names) known += (known.empty() ? "" : ", ") + name;
+        for (auto& [name, value] : *names)
+            known += (known.empty() ? "" : ", ") + name;
         return ctx.Fail("unknown value '" + s + "' (one of: " + known + ")");
     }
     return ctx.Fail(std::string("expected a name or number, found ") + v.typeName());
 }
 
-bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(GameObject*), std::string_view wanted) {
+bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(GameObject*),
+                   std::string_view wanted) {
     out = nullptr;
     if (v.isNull()) return true;
     GameObject* found = nullptr;
@@ -294,7 +306,8 @@ bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(Ga
         if (JsonRef path = v.find("path"); path.valid()) {
             if (!path.isString()) return ctx.Fail("expected a path inside the template");
             Transform* t = found->transform()->Find(path.asString());
-            if (!t) return ctx.Fail("no object '" + path.asString() + "' in template '" + name.asString() + "'");
+            if (!t)
+                return ctx.Fail("no object '" + path.asString() + "' in template '" + name.asString() + "'");
             found = t->gameObject();
         }
     } else if (v.isString()) {
@@ -302,7 +315,8 @@ bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(Ga
         found = ctx.findObject(v.asString());
         if (!found) return ctx.Fail("no object at path '" + v.asString() + "'");
     } else {
-        return ctx.Fail(std::string("expected an object path or {\"template\": name}, found ") + v.typeName());
+        return ctx.Fail(std::string("expected an object path or {\"template\": name}, found ") +
+                        v.typeName());
     }
     out = pick(found);
     if (!out) return ctx.Fail("object '" + found->name() + "' has no " + std::string(wanted));
@@ -318,9 +332,12 @@ std::unordered_map<std::type_index, AssetLoaders::Loader>& LoaderMap() {
 }
 }  // namespace
 
-void AssetLoaders::Register(const std::type_info& type, Loader loader) { LoaderMap()[type] = std::move(loader); }
+void AssetLoaders::Register(const std::type_info& type, Loader loader) {
+    LoaderMap()[type] = std::move(loader);
+}
 
-std::shared_ptr<void> AssetLoaders::Load(const std::type_info& type, const std::string& name, std::string* error) {
+std::shared_ptr<void> AssetLoaders::Load(const std::type_info& type, const std::string& name,
+                                         std::string* error) {
     auto it = LoaderMap().find(type);
     if (it == LoaderMap().end()) {
         if (error) *error = "no loader for assets of this type ('" + name + "')";

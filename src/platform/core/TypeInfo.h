@@ -43,7 +43,7 @@ struct LayerMask {
 
 // Where a field is being read from; collects the error message with file and member path.
 class LoadContext {
-public:
+  public:
     std::string file;
     // Resolves an object path ("Canvas/Panel/Button") relative to the file being loaded.
     std::function<GameObject*(std::string_view path)> findObject;
@@ -56,14 +56,14 @@ public:
     const std::string& error() const { return error_; }
     std::string MemberPath() const;
 
-private:
+  private:
     std::vector<std::string> path_;
     std::string error_;
 };
 
 // Rewrites handles that point into a copied hierarchy so they point at the copies.
 class RefRemap {
-public:
+  public:
     virtual ~RefRemap() = default;
     virtual Object* Map(Object* original) const = 0;
 };
@@ -78,11 +78,11 @@ template <class T, class = void>
 struct HasReflect : std::false_type {};
 }  // namespace detail
 
-#define KEZO_DECLARE_FIELD(Type)                                      \
-    template <>                                                       \
-    struct FieldTraits<Type> {                                        \
-        static bool Read(Type& out, JsonRef v, LoadContext& ctx);     \
-        static void Remap(Type&, const RefRemap&) {}                  \
+#define KEZO_DECLARE_FIELD(Type)                                  \
+    template <>                                                   \
+    struct FieldTraits<Type> {                                    \
+        static bool Read(Type& out, JsonRef v, LoadContext& ctx); \
+        static void Remap(Type&, const RefRemap&) {}              \
     };
 KEZO_DECLARE_FIELD(bool)
 KEZO_DECLARE_FIELD(int)
@@ -104,7 +104,7 @@ KEZO_DECLARE_FIELD(LayerMask)
 //   KEZO_ENUM_NAMES(KEZO::UNITSTATE, {"IDLE", 0}, {"WALK", 1})
 // The names live in a registry keyed by type, so every reader sees them wherever they were given.
 class EnumRegistry {
-public:
+  public:
     using Names = std::vector<std::pair<std::string, int>>;
     static bool Register(const std::type_info& type, Names names);
     // The names of an enumeration, or nullptr when none were given.
@@ -112,7 +112,7 @@ public:
 };
 #define KEZO_ENUM_CONCAT_INNER(a, b) a##b
 #define KEZO_ENUM_CONCAT(a, b) KEZO_ENUM_CONCAT_INNER(a, b)
-#define KEZO_ENUM_NAMES(Enum, ...)                                            \
+#define KEZO_ENUM_NAMES(Enum, ...)                                                  \
     [[maybe_unused]] static const bool KEZO_ENUM_CONCAT(kezoEnumNames_, __LINE__) = \
         ::kezo::platform::EnumRegistry::Register(typeid(Enum), {__VA_ARGS__});
 
@@ -140,7 +140,8 @@ std::string EnumName(E value) {
 
 // Object handles: a path string inside the file ("Model/Hand"), or {"template": "Name"} for a
 // template loaded by resource name, or null.
-bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(GameObject*), std::string_view wanted);
+bool ReadObjectRef(Object*& out, JsonRef v, LoadContext& ctx, Object* (*pick)(GameObject*),
+                   std::string_view wanted);
 
 template <class T>
 struct FieldTraits<Ref<T>> {
@@ -161,10 +162,11 @@ struct FieldTraits<Ref<T>> {
 // Shared assets (clips, controllers, textures...) are read by resource name through a loader
 // registered for their type.
 class AssetLoaders {
-public:
+  public:
     using Loader = std::function<std::shared_ptr<void>(const std::string& name, std::string* error)>;
     static void Register(const std::type_info& type, Loader loader);
-    static std::shared_ptr<void> Load(const std::type_info& type, const std::string& name, std::string* error);
+    static std::shared_ptr<void> Load(const std::type_info& type, const std::string& name,
+                                      std::string* error);
 };
 
 template <class T>
@@ -198,7 +200,8 @@ struct FieldTraits<std::vector<T>> {
         return true;
     }
     static void Remap(std::vector<T>& list, const RefRemap& m) {
-        for (auto& item : list) FieldTraits<T>::Remap(item, m);
+        for (auto& item : list)
+            FieldTraits<T>::Remap(item, m);
     }
 };
 
@@ -218,19 +221,21 @@ void RemapFields(void* owner, const std::vector<FieldInfo>& fields, const RefRem
 
 template <class T>
 class RecordBuilder {
-public:
+  public:
     template <class M>
     RecordBuilder& Field(const char* name, M T::*member) {
         fields_.push_back({name,
                            [member](void* o, JsonRef v, LoadContext& ctx) {
                                return FieldTraits<M>::Read(static_cast<T*>(o)->*member, v, ctx);
                            },
-                           [member](void* o, const RefRemap& m) { FieldTraits<M>::Remap(static_cast<T*>(o)->*member, m); }});
+                           [member](void* o, const RefRemap& m) {
+                               FieldTraits<M>::Remap(static_cast<T*>(o)->*member, m);
+                           }});
         return *this;
     }
     std::vector<FieldInfo>& fields() { return fields_; }
 
-private:
+  private:
     std::vector<FieldInfo> fields_;
 };
 
@@ -246,7 +251,8 @@ const std::vector<FieldInfo>& RecordFields() {
 
 namespace detail {
 template <class T>
-struct HasReflect<T, std::void_t<decltype(T::Reflect(std::declval<RecordBuilder<T>&>()))>> : std::true_type {};
+struct HasReflect<T, std::void_t<decltype(T::Reflect(std::declval<RecordBuilder<T>&>()))>> : std::true_type {
+};
 }  // namespace detail
 
 template <class T>
@@ -298,7 +304,7 @@ enum CallbackFlags : uint8_t {
 };
 
 class TypeInfo {
-public:
+  public:
     std::string name;
     std::function<Component*()> create;
     std::function<Component*(const Component&)> clone;
@@ -317,7 +323,7 @@ public:
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     // A field of T or of one of its bases.
@@ -338,7 +344,8 @@ public:
     template <class C, class R>
     TypeBuilder& Method(const char* name, R (C::*method)()) {
         static_assert(std::is_base_of_v<C, T>);
-        info_.methods.push_back({name, [method](Component* self, const Arg&) { (void)(Self(self)->*method)(); }});
+        info_.methods.push_back(
+            {name, [method](Component* self, const Arg&) { (void)(Self(self)->*method)(); }});
         return *this;
     }
     template <class C, class R, class A>
@@ -359,7 +366,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     static T* Self(void* component) { return static_cast<T*>(static_cast<Component*>(component)); }
     static T* Self(Component* component) { return static_cast<T*>(component); }
     TypeInfo& info_;
@@ -371,31 +378,33 @@ uint8_t DetectCallbacks();
 }  // namespace kezo::platform
 
 // Declares the type hooks inside a component class body.
-#define KEZO_COMPONENT(Type)                                                                          \
-public:                                                                                               \
-    static const ::kezo::platform::TypeInfo& StaticType();                                            \
-    const ::kezo::platform::TypeInfo& typeInfo() const override { return StaticType(); }             \
-                                                                                                      \
-private:
+#define KEZO_COMPONENT(Type)                                      \
+  public:                                                         \
+    static const ::kezo::platform::TypeInfo& StaticType();        \
+    const ::kezo::platform::TypeInfo& typeInfo() const override { \
+        return StaticType();                                      \
+    }                                                             \
+                                                                  \
+  private:
 
 // Defines the registration block of a component type; follow it with `{ t.Field(...); ... }`.
-#define KEZO_REGISTER(Type)                                                                           \
-    static void KezoReflect_##Type(::kezo::platform::TypeBuilder<Type>& t);                           \
-    const ::kezo::platform::TypeInfo& Type::StaticType() {                                            \
-        static ::kezo::platform::TypeInfo* info = [] {                                                \
-            auto* i = new ::kezo::platform::TypeInfo();                                               \
-            i->name = #Type;                                                                          \
-            i->create = []() -> ::kezo::platform::Component* { return new Type(); };                  \
-            i->clone = [](const ::kezo::platform::Component& c) -> ::kezo::platform::Component* {     \
-                return new Type(static_cast<const Type&>(c));                                         \
-            };                                                                                        \
-            i->callbacks = ::kezo::platform::DetectCallbacks<Type>();                                 \
-            ::kezo::platform::TypeBuilder<Type> b(*i);                                                \
-            KezoReflect_##Type(b);                                                                    \
-            return i;                                                                                 \
-        }();                                                                                          \
-        return *info;                                                                                 \
-    }                                                                                                 \
-    [[maybe_unused]] static const bool kezoRegistered_##Type =                                        \
-        (::kezo::platform::TypeInfo::Register(&Type::StaticType()), true);                           \
+#define KEZO_REGISTER(Type)                                                                       \
+    static void KezoReflect_##Type(::kezo::platform::TypeBuilder<Type>& t);                       \
+    const ::kezo::platform::TypeInfo& Type::StaticType() {                                        \
+        static ::kezo::platform::TypeInfo* info = [] {                                            \
+            auto* i = new ::kezo::platform::TypeInfo();                                           \
+            i->name = #Type;                                                                      \
+            i->create = []() -> ::kezo::platform::Component* { return new Type(); };              \
+            i->clone = [](const ::kezo::platform::Component& c) -> ::kezo::platform::Component* { \
+                return new Type(static_cast<const Type&>(c));                                     \
+            };                                                                                    \
+            i->callbacks = ::kezo::platform::DetectCallbacks<Type>();                             \
+            ::kezo::platform::TypeBuilder<Type> b(*i);                                            \
+            KezoReflect_##Type(b);                                                                \
+            return i;                                                                             \
+        }();                                                                                      \
+        return *info;                                                                             \
+    }                                                                                             \
+    [[maybe_unused]] static const bool kezoRegistered_##Type =                                    \
+        (::kezo::platform::TypeInfo::Register(&Type::StaticType()), true);                        \
     static void KezoReflect_##Type([[maybe_unused]] ::kezo::platform::TypeBuilder<Type>& t)

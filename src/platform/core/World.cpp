@@ -19,13 +19,18 @@ constexpr uint8_t kListFlag[3] = {kHasUpdate, kHasFixedUpdate, kHasLateUpdate};
 
 void Preorder(GameObject* g, std::vector<GameObject*>& out) {
     out.push_back(g);
-    for (Transform* child : g->transform()->children()) Preorder(child->gameObject(), out);
+    for (Transform* child : g->transform()->children())
+        Preorder(child->gameObject(), out);
 }
 }  // namespace
 
-World& CurrentWorld() { return *gWorld; }
+World& CurrentWorld() {
+    return *gWorld;
+}
 
-World::World(Engine& engine) : engine_(engine) { gWorld = this; }
+World::World(Engine& engine) : engine_(engine) {
+    gWorld = this;
+}
 
 World::~World() {
     DestroyEverything();
@@ -48,7 +53,8 @@ GameObject* World::NewObject(std::string name, ObjectHome home) {
 
 size_t World::liveObjectCount() const {
     size_t n = 0;
-    for (const auto& g : objects_) n += g ? 1 : 0;
+    for (const auto& g : objects_)
+        n += g ? 1 : 0;
     return n;
 }
 
@@ -82,7 +88,8 @@ void World::RefreshTree(GameObject* g, bool parentActive) {
     // Copy: a hook may add components or children.
     std::vector<Ref<Component>> comps;
     comps.reserve(g->components().size());
-    for (const auto& c : g->components()) comps.emplace_back(c.get());
+    for (const auto& c : g->components())
+        comps.emplace_back(c.get());
     for (const Ref<Component>& ref : comps) {
         Component* c = ref.get();
         if (!c) continue;
@@ -101,7 +108,8 @@ void World::RefreshTree(GameObject* g, bool parentActive) {
     }
     if (!keep) return;
     std::vector<Ref<GameObject>> children;
-    for (Transform* child : g->transform()->children()) children.emplace_back(child->gameObject());
+    for (Transform* child : g->transform()->children())
+        children.emplace_back(child->gameObject());
     bool nowActive = g->activeInHierarchy();
     for (const Ref<GameObject>& child : children)
         if (child) RefreshTree(child.get(), nowActive && active);
@@ -285,7 +293,8 @@ void World::StopAllSequences(Component* owner) {
 
 int World::RunningSequenceCount(const Component* owner) const {
     int n = 0;
-    for (const auto& s : sequences_) n += (s->owner == owner && !s->finished) ? 1 : 0;
+    for (const auto& s : sequences_)
+        n += (s->owner == owner && !s->finished) ? 1 : 0;
     return n;
 }
 
@@ -303,7 +312,9 @@ void World::FinishOrReap() {
             h.destroy();
         }
     }
-    if (any) std::erase_if(sequences_, [](const std::unique_ptr<SequenceState>& s) { return s->finished && !s->root; });
+    if (any)
+        std::erase_if(sequences_,
+                      [](const std::unique_ptr<SequenceState>& s) { return s->finished && !s->root; });
 }
 
 void World::ResumeSequences(WaitKind kind) {
@@ -317,12 +328,23 @@ void World::ResumeSequences(WaitKind kind) {
             // The frame phase serves every wait measured in frames or seconds.
             if (clock.frameCount <= s->waitFrame) continue;
             switch (s->wait) {
-                case WaitKind::NextFrame: due = true; break;
-                case WaitKind::Seconds: due = clock.time >= s->until; break;
-                case WaitKind::SecondsUnscaled: due = clock.unscaledTime >= s->until; break;
-                case WaitKind::SecondsRealtime: due = clock.realtime >= s->until; break;
-                case WaitKind::Until: due = s->predicate && s->predicate(); break;
-                default: break;
+                case WaitKind::NextFrame:
+                    due = true;
+                    break;
+                case WaitKind::Seconds:
+                    due = clock.time >= s->until;
+                    break;
+                case WaitKind::SecondsUnscaled:
+                    due = clock.unscaledTime >= s->until;
+                    break;
+                case WaitKind::SecondsRealtime:
+                    due = clock.realtime >= s->until;
+                    break;
+                case WaitKind::Until:
+                    due = s->predicate && s->predicate();
+                    break;
+                default:
+                    break;
             }
         } else {
             due = s->wait == kind;
@@ -340,12 +362,24 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<Sequence::promise_type> h)
     const Clock& clock = Time::clock();
     root->waitFrame = clock.frameCount;
     switch (kind) {
-        case WaitKind::NextFrame: root->until = static_cast<double>(clock.frameCount); break;
-        case WaitKind::Seconds: root->until = clock.time + seconds; break;
-        case WaitKind::SecondsUnscaled: root->until = clock.unscaledTime + seconds; break;
-        case WaitKind::SecondsRealtime: root->until = clock.realtime + seconds; break;
-        case WaitKind::Until: root->predicate = std::move(predicate); break;
-        default: root->until = 0; break;
+        case WaitKind::NextFrame:
+            root->until = static_cast<double>(clock.frameCount);
+            break;
+        case WaitKind::Seconds:
+            root->until = clock.time + seconds;
+            break;
+        case WaitKind::SecondsUnscaled:
+            root->until = clock.unscaledTime + seconds;
+            break;
+        case WaitKind::SecondsRealtime:
+            root->until = clock.realtime + seconds;
+            break;
+        case WaitKind::Until:
+            root->predicate = std::move(predicate);
+            break;
+        default:
+            root->until = 0;
+            break;
     }
 }
 }  // namespace detail
@@ -382,7 +416,8 @@ void World::RunScheduledCalls() {
         if (!c) continue;
         const MethodInfo* m = c->typeInfo().FindMethod(method);
         if (!m) {
-            Log::Error("Trying to Invoke method: " + c->typeInfo().name + "." + method + " couldn't be called.");
+            Log::Error("Trying to Invoke method: " + c->typeInfo().name + "." + method +
+                       " couldn't be called.");
             continue;
         }
         m->invoke(c, Arg{});
@@ -401,7 +436,8 @@ void World::RequestDestroy(GameObject* g, float delay) {
     if (g->destroyRequested()) return;
     std::vector<GameObject*> tree;
     Preorder(g, tree);
-    for (GameObject* o : tree) o->MarkDestroyRequested();
+    for (GameObject* o : tree)
+        o->MarkDestroyRequested();
     destroyQueue_.push_back(g);
 }
 
@@ -497,7 +533,8 @@ void World::DestroyNow(GameObject* root) {
     // Anything a hook started on these objects ends with them.
     for (auto& ref : refs)
         if (GameObject* g = ref.get())
-            for (const auto& c : g->components()) StopAllSequences(c.get());
+            for (const auto& c : g->components())
+                StopAllSequences(c.get());
     if (GameObject* g = refs.front().get()) {
         if (Transform* parent = g->transform()->parent()) parent->DetachChildForDestroy(g->transform());
     }
@@ -531,7 +568,8 @@ void World::DestroySceneObjects() {
         if (GameObject* g = r.get()) {
             std::vector<GameObject*> tree;
             Preorder(g, tree);
-            for (GameObject* o : tree) o->MarkDestroyRequested();
+            for (GameObject* o : tree)
+                o->MarkDestroyRequested();
             DestroyNow(g);
         }
     CompactObjects();
@@ -547,12 +585,15 @@ void World::DestroyEverything() {
             DestroyNow(g);
         }
     // Templates never ran hooks; drop them directly.
-    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) it->reset();
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+        it->reset();
     objects_.clear();
-    for (auto& s : sequences_) s->finished = true;
+    for (auto& s : sequences_)
+        s->finished = true;
     FinishOrReap();
     scheduled_.clear();
-    for (auto& l : lists_) l.items.clear();
+    for (auto& l : lists_)
+        l.items.clear();
     startQueue_.clear();
 }
 

@@ -16,7 +16,7 @@ namespace kezo::platform {
 class Engine;
 
 class World {
-public:
+  public:
     explicit World(Engine& engine);
     ~World();
 
@@ -66,17 +66,17 @@ public:
     // While a guard lives, building objects runs no lifecycle hooks (loaders and copies build a
     // whole hierarchy first and activate it afterwards).
     class ActivationGuard {
-    public:
+      public:
         explicit ActivationGuard(World& w) : w_(w) { ++w_.activationSuspended_; }
         ~ActivationGuard() { --w_.activationSuspended_; }
 
-    private:
+      private:
         World& w_;
     };
     bool activationSuspended() const { return activationSuspended_ > 0; }
     size_t liveObjectCount() const;
 
-private:
+  private:
     struct CallList {
         std::vector<Component*> items;
         bool dirty = false;

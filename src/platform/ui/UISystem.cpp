@@ -233,7 +233,8 @@ void UISystem::PollInput() {
         r.position = t.position;
         r.down =
             t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary;
-        r.cancel = t.phase == TouchPhase::Canceled || (ads && (ads->blocksInput() || ads->Covers(t.position)));
+        r.cancel =
+            t.phase == TouchPhase::Canceled || (ads && (ads->blocksInput() || ads->Covers(t.position)));
         if (r.cancel) r.down = false;
     }
     // An idle mouse hovers as pointer 0, once it has moved at all: a run without a mouse (a

@@ -88,12 +88,12 @@ TEST(AppProgram, BadOptionsExitTwoWithAMessage) {
 TEST(AppProgram, UntilEndsTheRunOnceItHolds) {
     TempDir dir;
     const std::string data = (dir.path() / "data").string();
-    Result held = RunKezo(
-        dir, {"--headless", "--scene", "TestArena", "--frames", "100000", "--until", "scene:TestArena", "--data-dir", data});
+    Result held = RunKezo(dir, {"--headless", "--scene", "TestArena", "--frames", "100000", "--until",
+                                "scene:TestArena", "--data-dir", data});
     EXPECT_EQ(held.code, 0) << held.err;
     EXPECT_NE(held.err.find("--until scene:TestArena held after frame 1"), std::string::npos) << held.err;
-    Result missed = RunKezo(
-        dir, {"--headless", "--scene", "TestArena", "--frames", "3", "--until", "scene:Other", "--data-dir", data});
+    Result missed = RunKezo(dir, {"--headless", "--scene", "TestArena", "--frames", "3", "--until",
+                                  "scene:Other", "--data-dir", data});
     EXPECT_EQ(missed.code, 1);
     EXPECT_NE(missed.err.find("--until scene:Other did not hold before the run ended"), std::string::npos);
 }
@@ -112,8 +112,8 @@ TEST(AppProgram, TheGameHandlesEveryGameOption) {
     EXPECT_EQ(help.code, 0) << help.err;
     ASSERT_NE(help.out.find("--job N"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find("not yet wired"), std::string::npos) << help.out;
-    Result r = RunKezo(dir, {"--headless", "--scene", "TestArena", "--frames", "1", "--job", "1", "--data-dir",
-                             (dir.path() / "data").string()});
+    Result r = RunKezo(dir, {"--headless", "--scene", "TestArena", "--frames", "1", "--job", "1",
+                             "--data-dir", (dir.path() / "data").string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("not wired"), std::string::npos) << r.err;
 }

@@ -21,7 +21,8 @@ struct SoundManagerScenes : ::testing::Test {
     std::unique_ptr<kezo::testing::TestEngine> engine;
     void SetUp() override {
         Log::SetEcho(false);
-        assets.Write("build.json", R"({"scenes": ["scenes/Menu.json", "scenes/Select.json", "scenes/Level.json"]})");
+        assets.Write("build.json",
+                     R"({"scenes": ["scenes/Menu.json", "scenes/Select.json", "scenes/Level.json"]})");
         assets.Write("scenes/Menu.json", R"({"objects": [
             {"name": "SoundManager", "components": [
                 {"type": "AudioSource", "playOnAwake": false},
@@ -29,7 +30,8 @@ struct SoundManagerScenes : ::testing::Test {
                  "menuClip": "music/menu"}],
              "children": [{"name": "Music Source", "components": [{"type": "AudioSource", "loop": true}]}]}]})");
         assets.Write("scenes/Select.json", R"({"objects": [{"name": "Panel"}]})");
-        assets.Write("scenes/Level.json", R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]}]})");
+        assets.Write("scenes/Level.json",
+                     R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]}]})");
         assets.Write("templates/Master.json", R"({"name": "Master", "components": [{"type": "Master"}]})");
         assets.Write("data/LevelData.json", R"({
             "mapData": ["Level"], "musicClip": ["music/street", "music/dock"],
@@ -38,7 +40,8 @@ struct SoundManagerScenes : ::testing::Test {
         // Real scores, so that the music sources have something to play.
         for (const char* score : {"menu", "street", "dock"}) {
             std::string text;
-            ReadTextFile(std::string(KEZO_SOURCE_DIR) + "/assets/sounds/music/" + score + ".music.json", text);
+            ReadTextFile(std::string(KEZO_SOURCE_DIR) + "/assets/sounds/music/" + score + ".music.json",
+                         text);
             assets.Write(std::string("sounds/music/") + score + ".music.json", text);
         }
         engine = std::make_unique<kezo::testing::TestEngine>(assets.str());

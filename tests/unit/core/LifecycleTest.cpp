@@ -20,7 +20,7 @@ void Record(const Component* c, const char* hook) {
 
 class Recorder : public Component {
     KEZO_COMPONENT(Recorder)
-public:
+  public:
     void Awake() override { Record(this, "Awake"); }
     void OnEnable() override { Record(this, "OnEnable"); }
     void Start() override { Record(this, "Start"); }
@@ -42,11 +42,13 @@ KEZO_REGISTER(Recorder) {
 
 class Quiet : public Component {
     KEZO_COMPONENT(Quiet)
-public:
+  public:
     int hits = 0;
     void Ping() { ++hits; }
 };
-KEZO_REGISTER(Quiet) { t.Method("Ping", &Quiet::Ping); }
+KEZO_REGISTER(Quiet) {
+    t.Method("Ping", &Quiet::Ping);
+}
 
 struct CoreFixture : ::testing::Test {
     std::vector<std::string> calls;

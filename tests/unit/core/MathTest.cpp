@@ -12,8 +12,8 @@ TEST(CoreMath, EulerRoundTripAndRange) {
         Vec3 in;
         Vec3 out;
     };
-    for (const Case& c : {Case{{0, 90, 0}, {0, 90, 0}}, Case{{0, -90, 0}, {0, 270, 0}}, Case{{10, 200, 30}, {10, 200, 30}},
-                          Case{{0, 180, 0}, {0, 180, 0}}}) {
+    for (const Case& c : {Case{{0, 90, 0}, {0, 90, 0}}, Case{{0, -90, 0}, {0, 270, 0}},
+                          Case{{10, 200, 30}, {10, 200, 30}}, Case{{0, 180, 0}, {0, 180, 0}}}) {
         Vec3 e = EulerFromQuat(QuatFromEuler(c.in));
         EXPECT_NEAR(e.x, c.out.x, 1e-3f);
         EXPECT_NEAR(e.y, c.out.y, 1e-3f);
@@ -44,9 +44,11 @@ TEST(CoreMath, RoundHalfEvenAndNormalize) {
 TEST(CoreRandom, SeededRangesAreReproducibleAndInBounds) {
     Random::Seed(42);
     std::vector<int> first;
-    for (int i = 0; i < 20; ++i) first.push_back(Random::Range(0, 3));
+    for (int i = 0; i < 20; ++i)
+        first.push_back(Random::Range(0, 3));
     Random::Seed(42);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 3), first[i]);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Random::Range(0, 3), first[i]);
     int hist[3] = {0, 0, 0};
     for (int i = 0; i < 3000; ++i) {
         int v = Random::Range(0, 3);
@@ -54,7 +56,8 @@ TEST(CoreRandom, SeededRangesAreReproducibleAndInBounds) {
         ASSERT_LT(v, 3);
         ++hist[v];
     }
-    for (int h : hist) EXPECT_GT(h, 850);
+    for (int h : hist)
+        EXPECT_GT(h, 850);
     EXPECT_EQ(Random::Range(5, 5), 5);
     for (int i = 0; i < 100; ++i) {
         float f = Random::Range(1.0f, 2.0f);

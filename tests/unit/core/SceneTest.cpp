@@ -22,7 +22,7 @@ struct Stats {
 
 class Holder : public Component {
     KEZO_COMPONENT(Holder)
-public:
+  public:
     Stats stats;
     std::string label;
     Ref<GameObject> target;
@@ -129,8 +129,11 @@ TEST_F(SceneFixture, BackgroundLoadHoldsActivationUntilAllowed) {
 }
 
 TEST_F(SceneFixture, BrokenFilesGiveMessagesAndKeepTheScene) {
-    assets.Write("scenes/Unknown.json", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "lable": "x"}]}]})");
-    assets.Write("scenes/WrongType.json", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "stats": {"hp": "ten"}}]}]})");
+    assets.Write("scenes/Unknown.json",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Holder", "lable": "x"}]}]})");
+    assets.Write(
+        "scenes/WrongType.json",
+        R"({"objects": [{"name": "A", "components": [{"type": "Holder", "stats": {"hp": "ten"}}]}]})");
     assets.Write("scenes/BadJson.json", R"({"objects": [)");
     SceneManager::LoadScene(0);
     engine->engine->Step();
@@ -138,13 +141,15 @@ TEST_F(SceneFixture, BrokenFilesGiveMessagesAndKeepTheScene) {
         const char* scene;
         const char* expected;
     };
-    for (const Case& c : {Case{"Unknown", "Unknown.json: A.components[0].lable: unknown member"},
-                          Case{"WrongType", "WrongType.json: A.components[0].stats.hp: expected a whole number"},
-                          Case{"BadJson", "BadJson.json"}, Case{"Missing", "does not exist"}}) {
+    for (const Case& c :
+         {Case{"Unknown", "Unknown.json: A.components[0].lable: unknown member"},
+          Case{"WrongType", "WrongType.json: A.components[0].stats.hp: expected a whole number"},
+          Case{"BadJson", "BadJson.json"}, Case{"Missing", "does not exist"}}) {
         LogCapture log;
         SceneManager::LoadScene(c.scene);
         engine->engine->Step();
-        EXPECT_TRUE(log.Contains(c.expected)) << c.scene << ": " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+        EXPECT_TRUE(log.Contains(c.expected))
+            << c.scene << ": " << (log.Lines().empty() ? "" : log.Lines()[0].text);
         EXPECT_EQ(SceneManager::GetActiveScene().name, "Boot") << c.scene;
         EXPECT_NE(FindObject("Keeper"), nullptr) << c.scene;
     }

@@ -11,7 +11,7 @@ namespace {
 
 class Runner : public Component {
     KEZO_COMPONENT(Runner)
-public:
+  public:
     int steps = 0;
     int physicsSteps = 0;
     bool childDone = false;

@@ -71,7 +71,9 @@ struct EnemyFixture : ::testing::Test {
     // Writes a fixture assets folder and returns true to run on it (with a persistent store),
     // instead of the source tree's assets.
     virtual bool WriteAssets() { return false; }
-    static std::string ShippedFile(const std::string& relative) { return kezo::testing::ShippedFile(relative); }
+    static std::string ShippedFile(const std::string& relative) {
+        return kezo::testing::ShippedFile(relative);
+    }
     void TearDown() override {
         engine.reset();
         ClearRegistry();

@@ -76,7 +76,7 @@ TEST_F(PickUp, ALiftThatCutsAPunchShortKeepsTheEnemyInHand) {
     Floor();
     SpawnFighter();
     KEZO::EnemyAI* e = LyingEnemy(-0.7f);
-    e->enemyState = UNITSTATE::IDLE;  // standing while the punch starts, so it is a plain punch
+    e->enemyState = UNITSTATE::IDLE;        // standing while the punch starts, so it is a plain punch
     combat->PunchCombo[0].duration = 0.8f;  // a slow punch, still running once the lift has lifted
     KEZO::InputManager::CombatInputEvent(KEZO::INPUTACTION::PUNCH);
     ASSERT_EQ(fighterState->currentState, UNITSTATE::PUNCH);

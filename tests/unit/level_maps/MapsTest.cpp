@@ -7,8 +7,8 @@
 
 #include <memory>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "audio/AudioPlayer.h"
@@ -151,7 +151,8 @@ TEST_P(MapsShipped, DropsAreWeightedAndWeaponSoundsAreInTheLibrary) {
         ASSERT_GE(prop->mySpawnItemList.size(), 2u) << where;
         for (const KEZO::SpawItemClass& entry : prop->mySpawnItemList) {
             EXPECT_GT(entry.spawnChance, 0) << where;
-            if (const auto* drop = entry.spawnItem ? entry.spawnItem->GetComponent<KEZO::WeaponPickup>() : nullptr)
+            if (const auto* drop =
+                    entry.spawnItem ? entry.spawnItem->GetComponent<KEZO::WeaponPickup>() : nullptr)
                 pickups.push_back(drop);
         }
     }

@@ -254,7 +254,6 @@ TEST_F(UiFixture, UiEventsHoverEntersAndExitsParentsAndChildren) {
 }  // namespace
 }  // namespace kezo::testing
 
-
 namespace kezo::testing {
 namespace {
 
@@ -270,7 +269,8 @@ TEST(UiInput, UiInputTouchesAndMouseReachButtonsThroughThePlatformInput) {
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     auto frame = [&](std::vector<InputEvent> events) {
-        for (const InputEvent& e : events) input->Queue(e);
+        for (const InputEvent& e : events)
+            input->Queue(e);
         engine->Step();
     };
     frame({});
