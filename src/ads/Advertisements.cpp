@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "ads/IxAds.h"
-#include "app/GameLink.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/core/Trace.h"
 #include "platform/store/PersistentStore.h"
 
 using namespace kezo::platform;
@@ -42,15 +42,15 @@ void Advertisements::ShowInterstitial(std::function<void()> onClosed) {
     if (!ads || ads->IsBlocked(AdKind::Interstitial)) return;
     float remaining = GetInterCooldown() - (Time::time() - Constants::TimeLast_Ads);
     if (remaining > 0) {
-        kezo::app::Trace::Event("ad-request", {{"kind", "interstitial"}, {"outcome", "cooldown"}});
+        kezo::platform::Trace::Event("ad-request", {{"kind", "interstitial"}, {"outcome", "cooldown"}});
         // Halves round to the even number, as the original pacing printed them.
         long shown = std::lrint(static_cast<double>(remaining));
         Log::Info("Show Ads - còn " + std::to_string(shown) + "s nữa");
         return;
     }
     bool ready = ads->IsInterstitialReady();
-    kezo::app::Trace::Event("ad-request",
-                            {{"kind", "interstitial"}, {"outcome", ready ? "show" : "none ready"}});
+    kezo::platform::Trace::Event("ad-request",
+                                 {{"kind", "interstitial"}, {"outcome", ready ? "show" : "none ready"}});
     if (ready) Constants::TimeLast_Ads = Time::time();
     ads->ShowInterstitial([ready, onClosed] {
         if (ready) Constants::TimeLast_Ads = Time::time();

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "ads/ConsentManager.h"
-#include "app/GameLink.h"
 #include "boot/LoadData_ATT.h"
 #include "platform/ads/ConsentSdk.h"
 #include "platform/ads/DeviceServices.h"
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 
 using namespace kezo::platform;
 using PelkMobileAds::Constants;
@@ -28,10 +28,10 @@ std::string ErrorText(const std::optional<AdError>& error) {
 
 // Trace lines of the ads shown and closed (--trace).
 void TraceShow(const char* kind, const char* network) {
-    kezo::app::Trace::Event("ad-show", {{"kind", kind}, {"network", network}});
+    kezo::platform::Trace::Event("ad-show", {{"kind", kind}, {"network", network}});
 }
 void TraceClosed(const char* kind, bool rewarded) {
-    kezo::app::Trace::Event("ad-closed", {{"kind", kind}, {"rewarded", rewarded}});
+    kezo::platform::Trace::Event("ad-closed", {{"kind", kind}, {"rewarded", rewarded}});
 }
 }  // namespace
 

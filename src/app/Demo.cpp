@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/GameLink.h"
 #include "app/Options.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "level/GameManager.h"
@@ -103,15 +102,11 @@ class DemoProgress : public platform::EngineSystem {
     float nextPrint_ = 0.0f;
 };
 
-const bool registered = [] {
-    RegisterGameStartup([](platform::Engine& engine, const Options& o) {
-        if (o.demo) engine.AddSystem(std::make_unique<DemoProgress>());
-    });
-    DeclareWiredOption("--demo");
-    return true;
-}();
-
 }  // namespace
+
+void StartDemo(platform::Engine& engine, const Options& o) {
+    if (o.demo) engine.AddSystem(std::make_unique<DemoProgress>());
+}
 
 int PrepareDemo(Options& o) {
     o.bot = true;

@@ -2,6 +2,10 @@
 // The bot demo (`kezo --demo`, what ./play runs on a machine without a display): the boot, the
 // menu driven by taps, level 1 played by the bot, its progress printed and screenshots in out/.
 
+namespace kezo::platform {
+class Engine;
+}
+
 namespace kezo::app {
 
 struct Options;
@@ -9,5 +13,8 @@ struct Options;
 // Fills in what a --demo run needs that the command line left open (bot, rendering mode, menu
 // taps, end condition, frame limit, screenshots); returns 0, or an exit code when it cannot start.
 int PrepareDemo(Options& o);
+
+// Start-up step of a --demo run: prints the run's progress (waves, health, the level's end).
+void StartDemo(platform::Engine& engine, const Options& o);
 
 }  // namespace kezo::app

@@ -51,13 +51,13 @@ struct OptionInfo {
     const char* name;      // "--frames"
     const char* argument;  // "N", or "" for a switch
     const char* help;
-    bool game;  // handled by the game layer: "(not yet wired)" until the game declares it
 };
-const std::vector<OptionInfo>& OptionTable();
+// The program's options in the order --help lists them.
+std::vector<OptionInfo> OptionTable();
 
 // Parses argv; false with a message for unknown options or bad values.
 bool ParseOptions(int argc, char** argv, Options& out, std::string* error);
-// The usage text of --help; game options nobody handles yet say "(not yet wired)".
+// The usage text of --help, with the run conditions registered so far.
 std::string UsageText();
 
 }  // namespace kezo::app

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Demo.h"
+#include "app/Game.h"
 #include "app/GameLink.h"
 #include "app/Options.h"
 #include "platform/ads/AdProfile.h"
@@ -23,6 +24,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/core/Trace.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/render/RenderDevice.h"
@@ -46,12 +48,11 @@ int UsageError(const std::string& message) {
     return kUsageError;
 }
 
-// The conditions the program itself can check; the game registers its own through GameLink.h.
+// The conditions the program itself can check; the game brings its own (RegisterGame).
 void RegisterBuiltInConditions() {
-    if (!FindUntilCondition("scene"))
-        RegisterUntilCondition("scene", true, [](const std::string& name) {
-            return SceneManager::GetActiveScene().name == name;
-        });
+    RegisterUntilCondition("scene", true, "the scene NAME is active", [](const std::string& name) {
+        return SceneManager::GetActiveScene().name == name;
+    });
 }
 
 // Checks the options that depend on each other before anything starts.
@@ -60,8 +61,8 @@ int CheckOptions(const Options& o, RunMode mode) {
         const UntilEntry* entry = FindUntilCondition(o.untilName());
         if (!entry) {
             std::string known;
-            for (const std::string& name : UntilConditionNames())
-                known += (known.empty() ? "" : ", ") + name;
+            for (const UntilEntry* other : UntilConditions())
+                known += (known.empty() ? "" : ", ") + other->name;
             return UsageError("--until " + o.until + ": this build has no condition '" + o.untilName() +
                               "' (it has: " + known + ")");
         }
@@ -75,14 +76,6 @@ int CheckOptions(const Options& o, RunMode mode) {
         if (o.frames > 0 && s.frame > o.frames)
             return UsageError("--screenshot " + std::to_string(s.frame) + ":" + s.path +
                               ": the run stops after " + std::to_string(o.frames) + " frames");
-    for (const OptionInfo& info : OptionTable()) {
-        if (!info.game || IsOptionWired(info.name)) continue;
-        std::string name = info.name;
-        bool used = (name == "--bot" && o.bot) || (name == "--demo" && o.demo) ||
-                    (name == "--level" && o.level) || (name == "--fighter" && !o.fighter.empty()) ||
-                    (name == "--job" && !o.job.empty());
-        if (used) Log::Warning(name + " is not wired yet in this build; it has no effect");
-    }
     return 0;
 }
 
@@ -336,6 +329,7 @@ int RunValidate(const Options& o) {
 
 int RunProgram(int argc, char** argv) {
     RegisterBuiltInConditions();
+    RegisterGame();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, &error)) {

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/GameLink.h"
 #include "data/GameSettings.h"
 #include "data/LevelData.h"
 #include "platform/anim/AnimLibrary.h"
@@ -154,6 +153,8 @@ void RemoveRepeats(std::vector<std::string>& problems) {
     problems = std::move(kept);
 }
 
+}  // namespace
+
 void ValidateGameAssets(const std::string& assetsDir, std::vector<std::string>& problems) {
     if (fs::is_directory(assetsDir + "/sounds"))
         for (std::string& p : kp::AudioClips::Validate(assetsDir + "/sounds"))
@@ -192,10 +193,4 @@ void ValidateGameAssets(const std::string& assetsDir, std::vector<std::string>& 
     RemoveRepeats(problems);
 }
 
-const bool registered = [] {
-    kezo::app::RegisterValidator(ValidateGameAssets);
-    return true;
-}();
-
-}  // namespace
 }  // namespace KEZO

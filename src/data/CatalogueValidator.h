@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue rules the game itself trusts without checking: indices into the catalogue's
 // lists, the number of levels, the enemy pools a level draws from and the roster's shop costs.
-// `kezo validate` runs these checks (registered from CatalogueValidator.cpp).
+// `kezo validate` runs these checks.
 #include <string>
 #include <vector>
 
@@ -17,5 +17,9 @@ std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector
 // True when a roster slot's shop cost is one the menu understands: 0 free, 999 a rewarded ad, a
 // price in diamonds (1 to 99999), or -n a lock until level n is passed with n below `numberLevel`.
 bool IsSensibleShopCost(int shopCost, int numberLevel);
+
+// Appends one line per problem of the game's assets under `assetsDir`: the sound library, the
+// animation library, the game settings and the catalogue with the scenes of the build list.
+void ValidateGameAssets(const std::string& assetsDir, std::vector<std::string>& problems);
 
 }  // namespace KEZO

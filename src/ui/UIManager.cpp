@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/GameLink.h"
 #include "data/GLOBAL_VALUE.h"
 #include "level/GameManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutGroup.h"
 #include "player/HealthSystem.h"
@@ -208,7 +208,7 @@ void UIManager::ShowMenu(const std::string& name, bool disableAllScreens) {
         kp::Log::Info("no menu found with name: " + name);
     } else if (found->UI_Gameobject) {
         found->UI_Gameobject->SetActive(true);
-        kezo::app::Trace::Event("screen", {{"name", name}});
+        kezo::platform::Trace::Event("screen", {{"name", name}});
     }
     if (UI_fader) {
         UI_fader->gameObject()->SetActive(true);

@@ -106,16 +106,16 @@ TEST(AppProgram, WithoutASceneTheBootSceneStarts) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
-TEST(AppProgram, TheGameHandlesEveryGameOption) {
+// --help lists the game's options and the game's run conditions beside the program's own.
+TEST(AppProgram, HelpListsTheGamesOptionsAndConditions) {
     TempDir dir;
     Result help = RunKezo(dir, {"--help"});
     EXPECT_EQ(help.code, 0) << help.err;
-    ASSERT_NE(help.out.find("--job N"), std::string::npos) << help.out;
-    EXPECT_EQ(help.out.find("not yet wired"), std::string::npos) << help.out;
+    for (const char* line : {"--job N", "--bot ", "scene:NAME", "level-complete", "game-over"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
     Result r = RunKezo(dir, {"--headless", "--scene", "TestArena", "--frames", "1", "--job", "1",
                              "--data-dir", (dir.path() / "data").string()});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err.find("not wired"), std::string::npos) << r.err;
 }
 
 // The game's own checks need the ad settings of the shipped assets in any folder they validate.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/GameLink.h"
+#include "boot/AdAssetsValidator.h"
 #include "data/CatalogueValidator.h"
 #include "data/LevelData.h"
 #include "platform/core/GameObject.h"
@@ -128,8 +128,8 @@ bool Mentions(const std::vector<std::string>& problems, const std::string& text)
 std::vector<std::string> RunValidators(const kezo::testing::TempDir& assets) {
     kezo::testing::TestEngine engine{assets.str(), false};
     std::vector<std::string> problems;
-    for (const kezo::app::Validator& validator : kezo::app::Validators())
-        validator(assets.str(), problems);
+    KEZO::ValidateGameAssets(assets.str(), problems);
+    PelkMobileAds::ValidateAdAssets(assets.str(), problems);
     return problems;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "app/TraceRun.h"
 #include "data/LevelData.h"
-#include "level/TraceRun.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 

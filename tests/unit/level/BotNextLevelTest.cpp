@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "level/Bot.h"
+#include "app/Bot.h"
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "LevelBootFixture.h"
+#include "app/Bot.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyManager.h"
-#include "level/Bot.h"
 #include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Layers.h"

@@ -7,17 +7,19 @@
 #include <vector>
 
 #include "LevelBootFixture.h"
+#include "app/Game.h"
 #include "app/GameLink.h"
+#include "app/TraceRun.h"
 #include "data/UnitState.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "level/GameManager.h"
-#include "level/TraceRun.h"
+#include "platform/core/Trace.h"
 #include "player/HealthSystem.h"
 
 namespace kezo::level_test {
 namespace {
 
-using kezo::app::Trace;
+using kezo::platform::Trace;
 using nlohmann::json;
 
 struct TraceWatch : LevelBootFixture {
@@ -107,6 +109,7 @@ TEST_F(TraceWatch, LevelEndsAreWrittenOnceAndHoldTheRunConditions) {
     kp::LogCapture quiet;  // the controller misses the run-wide templates here
     LoadScene("Street", R"({"name": "GameManager", "components": [{"type": "GameManager"}]})");
     Frames(1);
+    kezo::app::RegisterGame();
     const auto* complete = kezo::app::FindUntilCondition("level-complete");
     const auto* over = kezo::app::FindUntilCondition("game-over");
     ASSERT_TRUE(complete && over);

@@ -1,4 +1,4 @@
-#include "level/Bot.h"
+#include "app/Bot.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,6 @@
 #include <limits>
 #include <memory>
 
-#include "app/GameLink.h"
-#include "app/Options.h"
 #include "data/CombatTypes.h"
 #include "data/UnitState.h"
 #include "enemies/DoorControl.h"
@@ -549,23 +547,5 @@ void FighterBot::ReleaseAll(kp::InputSystem& input) {
     taps_.clear();
     Flush(input);
 }
-
-namespace {
-
-const bool registered = [] {
-    kezo::app::RegisterGameStartup([](kp::Engine& engine, const kezo::app::Options& options) {
-        if (!options.bot) return;
-        if (options.touchOnly)
-            kp::Log::Warning(
-                "--bot plays with the keyboard, which --touch-only switches off; the bot has no effect");
-        FighterBot::Def def;
-        def.seed = static_cast<uint32_t>(options.seed);
-        FighterBot::Install(engine, def);
-    });
-    kezo::app::DeclareWiredOption("--bot");
-    return true;
-}();
-
-}  // namespace
 
 }  // namespace KEZO

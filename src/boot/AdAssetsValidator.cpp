@@ -1,15 +1,12 @@
-// What the ads and boot code register with the desktop program: the ad host as a system of every
-// run, and the checks `kezo validate` makes of the ad settings and the ad profiles.
+#include "boot/AdAssetsValidator.h"
+
 #include <filesystem>
 
-#include "app/GameLink.h"
 #include "boot/AdSettings.h"
 #include "platform/ads/AdProfile.h"
-#include "platform/ads/AdsSystem.h"
 #include "platform/core/Json.h"
 
 namespace PelkMobileAds {
-namespace {
 
 using namespace kezo::platform;
 namespace fs = std::filesystem;
@@ -49,14 +46,4 @@ void ValidateAdAssets(const std::string& assetsDir, std::vector<std::string>& pr
     }
 }
 
-const bool registered = [] {
-    kezo::app::RegisterGameStartup([](Engine&, const kezo::app::Options&) {
-        // After the platform systems, so that a frame's input is read before the ad host looks at it.
-        AdsSystem::Get();
-    });
-    kezo::app::RegisterValidator(ValidateAdAssets);
-    return true;
-}();
-
-}  // namespace
 }  // namespace PelkMobileAds

@@ -1,10 +1,8 @@
-#include "level/TraceRun.h"
+#include "app/TraceRun.h"
 
 #include <memory>
 #include <stdexcept>
 
-#include "app/GameLink.h"
-#include "app/Options.h"
 #include "data/GLOBAL_VALUE.h"
 #include "data/GlobalPlayerData.h"
 #include "data/LevelData.h"
@@ -16,12 +14,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Trace.h"
 #include "player/HealthSystem.h"
 
 namespace KEZO {
 
 namespace kp = kezo::platform;
-using kezo::app::Trace;
+using kezo::platform::Trace;
 
 namespace {
 TraceRun* gActive = nullptr;
@@ -148,88 +147,5 @@ void TraceRun::WatchLevelEnds() {
         Trace::Event("game_over");
     }
 }
-
-namespace {
-
-// --fighter NAME: the template "Player/NAME" (or NAME itself when it names a template) becomes the
-// chosen fighter, with its catalogue name when the catalogue lists it; false when there is none.
-bool ChooseFighter(const std::string& fighter) {
-    std::string error;
-    kp::GameObject* chosen = kp::Resources::LoadTemplate("Player/" + fighter, &error);
-    if (!chosen) chosen = kp::Resources::LoadTemplate(fighter, &error);
-    if (!chosen) return false;
-    GlobalPlayerData::Player1Prefab = chosen;
-    if (std::shared_ptr<LevelData> data = LevelData::Load()) {
-        for (const CharacterData& c : data->charData)
-            if (c.Prefab.get() == chosen || c.name == chosen->name())
-                GlobalPlayerData::PlayerName = c.NameOnGame.empty() ? c.name : c.NameOnGame;
-    }
-    return true;
-}
-
-// --job N: the catalogue reports job N as its gameSelect from now on; "" when it was applied,
-// else why not.
-std::string ChooseJob(const std::string& text) {
-    size_t used = 0;
-    long n = -1;
-    try {
-        n = std::stol(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || n < 0) return "expected a job number (0 or more)";
-    std::shared_ptr<LevelData> data = LevelData::Load();
-    if (!data) return "LevelData: the catalogue cannot be loaded";
-    if (n >= static_cast<long>(data->myReskinJob.size()) || !data->HasJob(static_cast<int>(n)))
-        return "LevelData: myReskinJob has no entry " + text + " (it has " +
-               std::to_string(data->myReskinJob.size()) + ")";
-    LevelData::SelectJob(static_cast<int>(n));
-    return "";
-}
-
-const bool registered = [] {
-    kezo::app::RegisterGameStartup([](kp::Engine& engine, const kezo::app::Options& options) {
-        TraceRun::Install(engine);
-        kezo::app::SetFirstScene("");
-        // Before anything reads the catalogue's job, --level among them.
-        LevelData::SelectJob(-1);
-        if (!options.job.empty()) {
-            const std::string why = ChooseJob(options.job);
-            if (!why.empty()) {
-                kezo::app::FailStartup("--job " + options.job + ": " + why);
-                return;
-            }
-        }
-        if (options.level > 0) {
-            // As level selection does: the level is stored before its scene loads.
-            GLOBAL_VALUE::currentLevel(options.level);
-            if (options.scene.empty()) {
-                std::string why;
-                const std::string scene = TraceRun::LevelScene(options.level, &why);
-                if (scene.empty())
-                    kezo::app::FailStartup("--level " + std::to_string(options.level) + ": " + why);
-                kezo::app::SetFirstScene(scene);
-            }
-        }
-        if (!options.fighter.empty() && !ChooseFighter(options.fighter))
-            kezo::app::FailStartup("--fighter " + options.fighter +
-                                   ": no fighter template assets/templates/Player/" + options.fighter +
-                                   ".json");
-    });
-    kezo::app::DeclareWiredOption("--level");
-    kezo::app::DeclareWiredOption("--fighter");
-    kezo::app::DeclareWiredOption("--job");
-    kezo::app::RegisterUntilCondition("level-complete", false, [](const std::string&) {
-        const TraceRun* run = TraceRun::Find();
-        return run && run->levelCompleted();
-    });
-    kezo::app::RegisterUntilCondition("game-over", false, [](const std::string&) {
-        const TraceRun* run = TraceRun::Find();
-        return run && run->gameOver();
-    });
-    return true;
-}();
-
-}  // namespace
 
 }  // namespace KEZO
