@@ -9,6 +9,7 @@
 
 #include "ads/AdTypes.h"
 #include "boot/AdSettings.h"
+#include "platform/Alias.h"
 #include "platform/ads/AdsSystem.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Text.h"
@@ -45,13 +46,13 @@ class Advertisements {
     bool IsBannerAvailable();
     void ShowAppOpen();
     bool IsAppOpenAvailable();
-    void ShowNative(kezo::platform::AdPosition position);
+    void ShowNative(kp::AdPosition position);
     void ShowNative(BannerPosition position);
     void HideNative();
     bool IsRewardVideoAvailable();
     bool IsInterstitialAvailable();
     bool IsRewardedInterstitialAvailable();
-    static kezo::platform::AdPosition ToAdPosition(BannerPosition position);
+    static kp::AdPosition ToAdPosition(BannerPosition position);
     static std::function<void()> Wrap(std::function<void()> action) { return action; }
     std::vector<std::string> GetAllAdvertisers() { return {}; }
     std::vector<std::string> GetBannerAdvertisers() { return {}; }
@@ -72,10 +73,10 @@ class Advertisements {
 
 // Shows a short countdown on screen and then asks for a paced interstitial, again and again at
 // random intervals.
-class AdCountdown : public kezo::platform::Component {
+class AdCountdown : public kp::Component {
     KEZO_COMPONENT(AdCountdown)
   public:
-    kezo::platform::Ref<kezo::platform::Text> countdownText;
+    kp::Ref<kp::Text> countdownText;
     int countdownSeconds = 4;
     float TimeWait_From = 15.0f;
     float TimeWait_To = 120.0f;
@@ -83,6 +84,6 @@ class AdCountdown : public kezo::platform::Component {
     void Start() override;
 
   private:
-    kezo::platform::Sequence CountdownLoop();
+    kp::Sequence CountdownLoop();
     void ShowLabel(bool show);
 };

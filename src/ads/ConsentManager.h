@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
-class ConsentManager : public kezo::platform::Component {
+class ConsentManager : public kp::Component {
     KEZO_COMPONENT(ConsentManager)
   public:
     static constexpr float UpdateTimeoutSeconds = 15.0f;
@@ -35,5 +36,5 @@ class ConsentManager : public kezo::platform::Component {
     void OnDestroy() override;
 
   private:
-    kezo::platform::Sequence ConsentSequence();
+    kp::Sequence ConsentSequence();
 };

@@ -11,18 +11,19 @@
 
 #include "ads/AdTypes.h"
 #include "boot/AdSettings.h"
+#include "platform/Alias.h"
 #include "platform/ads/FallbackAdNetwork.h"
 #include "platform/ads/PrimaryAdNetwork.h"
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
 
-class IxAds : public kezo::platform::Component,
-              public kezo::platform::FallbackInitListener,
-              public kezo::platform::FallbackLoadListener,
-              public kezo::platform::FallbackShowListener {
+class IxAds : public kp::Component,
+              public kp::FallbackInitListener,
+              public kp::FallbackLoadListener,
+              public kp::FallbackShowListener {
     KEZO_COMPONENT(IxAds)
   public:
-    using AdPosition = kezo::platform::AdPosition;
+    using AdPosition = kp::AdPosition;
     using Callback = std::function<void()>;
 
     std::string GameName;
@@ -34,8 +35,8 @@ class IxAds : public kezo::platform::Component,
     bool useAdaptiveBanner = true;
     bool forceBannerBottom = true;
     std::vector<std::string> testDeviceIds;
-    kezo::platform::NativeAdOptions nativeOptions;
-    kezo::platform::NativeTemplateStyle nativeStyle;
+    kp::NativeAdOptions nativeOptions;
+    kp::NativeTemplateStyle nativeStyle;
     bool orlaTestMode = true;
     std::shared_ptr<PelkMobileAds::AdSettings> adSettings;
 
@@ -58,9 +59,9 @@ class IxAds : public kezo::platform::Component,
     bool orlaRewardedReady() const { return _orlaRewardedReady; }
     bool bannerVisible() const { return _bannerVisible; }
     bool bannerRequestedBeforeInit() const { return _bannerRequestedBeforeInit; }
-    const std::shared_ptr<kezo::platform::BannerAd>& banner() const { return _banner; }
+    const std::shared_ptr<kp::BannerAd>& banner() const { return _banner; }
     bool nativeShown() const { return _nativeShown; }
-    const std::shared_ptr<kezo::platform::NativeOverlayAd>& native() const { return _native; }
+    const std::shared_ptr<kp::NativeOverlayAd>& native() const { return _native; }
     // Consecutive load failures under a retry key.
     int RetryCount(const std::string& key) const;
 
@@ -91,14 +92,14 @@ class IxAds : public kezo::platform::Component,
 
     // ---- Fallback network listener (the names the service logs under) ----
     void OnInitializationComplete() override;
-    void OnInitializationFailed(kezo::platform::FallbackInitError error, const std::string& message) override;
+    void OnInitializationFailed(kp::FallbackInitError error, const std::string& message) override;
     void OnOrlaAdsAdLoaded(const std::string& placementId);
-    void OnOrlaAdsFailedToLoad(const std::string& placementId, kezo::platform::FallbackLoadError error,
+    void OnOrlaAdsFailedToLoad(const std::string& placementId, kp::FallbackLoadError error,
                                const std::string& message);
     void OnOrlaAdsShowStart(const std::string& placementId);
     void OnOrlaAdsShowClick(const std::string& placementId);
-    void OnOrlaAdsShowComplete(const std::string& placementId, kezo::platform::FallbackShowCompletion state);
-    void OnOrlaAdsShowFailure(const std::string& placementId, kezo::platform::FallbackShowError error,
+    void OnOrlaAdsShowComplete(const std::string& placementId, kp::FallbackShowCompletion state);
+    void OnOrlaAdsShowFailure(const std::string& placementId, kp::FallbackShowError error,
                               const std::string& message);
 
     void Awake() override;
@@ -108,19 +109,18 @@ class IxAds : public kezo::platform::Component,
   private:
     // Fallback SDK callbacks arrive on its thread; each is handed to the main thread.
     void OnAdLoaded(const std::string& placementId) override;
-    void OnAdFailedToLoad(const std::string& placementId, kezo::platform::FallbackLoadError error,
+    void OnAdFailedToLoad(const std::string& placementId, kp::FallbackLoadError error,
                           const std::string& message) override;
     void OnShowStart(const std::string& placementId) override;
     void OnShowClick(const std::string& placementId) override;
-    void OnShowComplete(const std::string& placementId,
-                        kezo::platform::FallbackShowCompletion state) override;
-    void OnShowFailure(const std::string& placementId, kezo::platform::FallbackShowError error,
+    void OnShowComplete(const std::string& placementId, kp::FallbackShowCompletion state) override;
+    void OnShowFailure(const std::string& placementId, kp::FallbackShowError error,
                        const std::string& message) override;
 
     // Runs `action` on the main thread at the next frame if this service still lives.
     void OnMain(std::function<void(IxAds&)> action);
     // The same for a handle taken on the main thread (SDK threads never touch the object itself).
-    static void PostTo(kezo::platform::Ref<IxAds> self, std::function<void(IxAds&)> action);
+    static void PostTo(kp::Ref<IxAds> self, std::function<void(IxAds&)> action);
     void LoadAdIds();
     void InitOrlaAds();
     // The fallback SDK is ready (on the main thread; at once when it already was).
@@ -130,19 +130,18 @@ class IxAds : public kezo::platform::Component,
     void LoadOrlaRewarded();
     void ScheduleRetry(const std::string& key, std::function<void(IxAds&)> load);
     void ResetRetry(const std::string& key);
-    kezo::platform::Sequence RetryAfter(float seconds, std::function<void(IxAds&)> load);
+    kp::Sequence RetryAfter(float seconds, std::function<void(IxAds&)> load);
     void MarkFullScreenOpened();
     void MarkFullScreenClosed();
     void FinishInterstitial();
     void FinishRewarded();
     void FinishRewardedInterstitial();
     void FinishAppOpen();
-    void OnAppStateChanged(kezo::platform::AppState state);
-    void OnSceneLoadedBanner(const kezo::platform::SceneInfo& scene);
-    kezo::platform::Sequence BannerSceneRule();
-    void OnBannerLoaded(const std::shared_ptr<kezo::platform::BannerAd>& view);
-    void OnBannerLoadFailed(const std::shared_ptr<kezo::platform::BannerAd>& view,
-                            const kezo::platform::AdError& e);
+    void OnAppStateChanged(kp::AppState state);
+    void OnSceneLoadedBanner(const kp::SceneInfo& scene);
+    kp::Sequence BannerSceneRule();
+    void OnBannerLoaded(const std::shared_ptr<kp::BannerAd>& view);
+    void OnBannerLoadFailed(const std::shared_ptr<kp::BannerAd>& view, const kp::AdError& e);
     const PelkMobileAds::PlatformSettings* FindPlatform(PelkMobileAds::SupportedAdvertisers advertiser,
                                                         PelkMobileAds::SupportedPlatforms platform) const;
 
@@ -152,27 +151,27 @@ class IxAds : public kezo::platform::Component,
     bool _isShowingFullScreen = false;
     double _lastFullScreenClosedUtc = -1e18;
     std::map<std::string, int> _retryCount;
-    std::shared_ptr<kezo::platform::BannerAd> _banner;
+    std::shared_ptr<kp::BannerAd> _banner;
     AdPosition _bannerPosition = AdPosition::Bottom;
     bool _bannerAdaptive = false;
     bool _bannerLoaded = false, _bannerVisible = false;
     bool _bannerRequestedBeforeInit = false;
     bool _bannerTouchedThisScene = false;
-    std::shared_ptr<kezo::platform::FullScreenAd> _inter;
+    std::shared_ptr<kp::FullScreenAd> _inter;
     bool _interLoading = false;
     Callback _interClosedCb;
-    std::shared_ptr<kezo::platform::FullScreenAd> _rewarded;
+    std::shared_ptr<kp::FullScreenAd> _rewarded;
     bool _rewardedLoading = false;
     Callback _rewardedCb, _rewardedFailCb;
     bool _rewardEarned = false;
-    std::shared_ptr<kezo::platform::FullScreenAd> _rewardedInter;
+    std::shared_ptr<kp::FullScreenAd> _rewardedInter;
     bool _rewardedInterLoading = false;
     Callback _rewardedInterCb, _rewardedInterFailCb;
     bool _rewardedInterEarned = false;
-    std::shared_ptr<kezo::platform::FullScreenAd> _appOpen;
+    std::shared_ptr<kp::FullScreenAd> _appOpen;
     bool _appOpenLoading = false;
     double _appOpenExpireUtc = 0;
-    std::shared_ptr<kezo::platform::NativeOverlayAd> _native;
+    std::shared_ptr<kp::NativeOverlayAd> _native;
     bool _nativeLoading = false, _nativeShown = false, _showNativeWhenLoaded = false;
     AdPosition _nativePosition = AdPosition::Center;
     bool _orlaInitialized = false, _orlaInterReady = false, _orlaRewardedReady = false;

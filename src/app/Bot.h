@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
@@ -43,7 +44,7 @@ struct FighterBotDef {
     uint32_t seed = 1;            // the bot's own choices (the game's random source is left alone)
 };
 
-class FighterBot : public kezo::platform::EngineSystem {
+class FighterBot : public kp::EngineSystem {
   public:
     using Def = FighterBotDef;
 
@@ -51,7 +52,7 @@ class FighterBot : public kezo::platform::EngineSystem {
     ~FighterBot() override;
 
     // Adds a bot to the engine unless it has one; returns the engine's bot.
-    static FighterBot* Install(kezo::platform::Engine& engine, const Def& def);
+    static FighterBot* Install(kp::Engine& engine, const Def& def);
 
     // What the bot is doing, for tests and logs.
     enum class Goal { None, Fight, Fetch, Smash, Advance, Restart, NextLevel, LiftAndThrow };
@@ -62,43 +63,43 @@ class FighterBot : public kezo::platform::EngineSystem {
 
   private:
     struct Keys {
-        kezo::platform::KeyCode left, right, up, down, punch, kick, defend, jump, pickup, throwKey;
+        kp::KeyCode left, right, up, down, punch, kick, defend, jump, pickup, throwKey;
     };
     Keys ReadKeys() const;
     void Think(PlayerCombat& me, const Keys& keys);
-    void Fight(PlayerCombat& me, const kezo::platform::GameObject& enemy, const Keys& keys);
+    void Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys& keys);
     // Walks toward `goal`, lining up in depth first when `laneFirst`; returns true when there.
-    bool WalkTo(const kezo::platform::Vec3& from, kezo::platform::Vec3 goal, float tolerance, bool laneFirst);
+    bool WalkTo(const kp::Vec3& from, kp::Vec3 goal, float tolerance, bool laneFirst);
     void Advance(PlayerCombat& me);
     // Pick-up game: lifts a floored enemy in reach now and then and throws it; true while the
     // lift, the carry or the throw keeps the bot from anything else.
     bool LiftAndThrow(PlayerCombat& me, const Keys& keys);
     // On the level-complete panel: the next-level button is touched after `nextLevelDelay`.
-    void NextLevel(kezo::platform::InputSystem& input);
-    void Tap(kezo::platform::KeyCode key);
-    void Hold(kezo::platform::KeyCode key) { wanted_.push_back(key); }
-    void Flush(kezo::platform::InputSystem& input);
-    void ReleaseAll(kezo::platform::InputSystem& input);
+    void NextLevel(kp::InputSystem& input);
+    void Tap(kp::KeyCode key);
+    void Hold(kp::KeyCode key) { wanted_.push_back(key); }
+    void Flush(kp::InputSystem& input);
+    void ReleaseAll(kp::InputSystem& input);
     bool Chance(float p);
     // Ground (the "Environment" layer) under the point within a short drop.
-    static bool GroundAt(const kezo::platform::Vec3& point);
+    static bool GroundAt(const kp::Vec3& point);
     // Ground at the point and around it, far enough from any edge for a knock-down to land on.
-    static bool SafeGround(const kezo::platform::Vec3& point);
+    static bool SafeGround(const kp::Vec3& point);
 
     Def def_;
     std::mt19937 random_;
     Goal goal_ = Goal::None;
     Keys keys_{};
-    std::vector<kezo::platform::KeyCode> wanted_;  // keys to hold after this frame
-    std::vector<kezo::platform::KeyCode> taps_;    // keys to press and release
-    std::vector<kezo::platform::KeyCode> held_;    // keys held now
-    double nextTap_ = 0;                           // game time of the next allowed press
+    std::vector<kp::KeyCode> wanted_;  // keys to hold after this frame
+    std::vector<kp::KeyCode> taps_;    // keys to press and release
+    std::vector<kp::KeyCode> held_;    // keys held now
+    double nextTap_ = 0;               // game time of the next allowed press
     int comboStep_ = 0;
     int comboKind_ = 0;
     double defendUntil_ = -1;
     bool attackAnswered_ = false;
     double jumpKickAt_ = -1;  // game time of the kick of a jump kick
-    kezo::platform::Vec3 lastPosition_{0};
+    kp::Vec3 lastPosition_{0};
     double stuckSince_ = -1;
     double detourUntil_ = -1;  // a detour in depth after getting stuck, until then
     float detourZ_ = 0;
@@ -111,7 +112,7 @@ class FighterBot : public kezo::platform::EngineSystem {
     bool liftWanted_ = false;   // and the roll said lift it
     double nextTapAt_ = -1;     // real time of the next touch on the panel's button
     bool fingerDown_ = false;   // a touch began last frame and ends this one
-    kezo::platform::Vec2 fingerAt_{0};
+    kp::Vec2 fingerAt_{0};
 };
 
 }  // namespace KEZO

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 
@@ -28,7 +29,7 @@ struct SceneInfo;
 
 namespace KEZO {
 
-class TraceRun : public kezo::platform::EngineSystem {
+class TraceRun : public kp::EngineSystem {
   public:
     TraceRun();
     ~TraceRun() override;
@@ -36,7 +37,7 @@ class TraceRun : public kezo::platform::EngineSystem {
     TraceRun& operator=(const TraceRun&) = delete;
 
     // Adds the watcher to the engine unless it has one; returns the engine's watcher.
-    static TraceRun* Install(kezo::platform::Engine& engine);
+    static TraceRun* Install(kp::Engine& engine);
     // The current engine's watcher, or nullptr.
     static TraceRun* Find();
 
@@ -52,12 +53,12 @@ class TraceRun : public kezo::platform::EngineSystem {
     void OnSceneUnloading() override;
 
   private:
-    void OnSceneLoaded(const kezo::platform::SceneInfo& scene);
-    void OnHealthChange(float fraction, kezo::platform::GameObject* unit);
+    void OnSceneLoaded(const kp::SceneInfo& scene);
+    void OnHealthChange(float fraction, kp::GameObject* unit);
     void WatchStates();
     void WatchWaves();
     void WatchLevelEnds();
-    void NoteState(const kezo::platform::GameObject* unit, UNITSTATE state);
+    void NoteState(const kp::GameObject* unit, UNITSTATE state);
 
     std::map<std::pair<uint32_t, uint32_t>, UNITSTATE> states_;  // by object handle
     int wavesAnnounced_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
@@ -21,19 +22,19 @@ struct AudioItem {
     float MinTimeBetweenCall = 0.0f;
     bool loop = false;
     // One of these is picked at random for each play.
-    std::vector<kezo::platform::AudioClipPtr> clip;
+    std::vector<kp::AudioClipPtr> clip;
     // Game time of the last positional play; never played counts as long ago.
     float lastTimePlayed = -std::numeric_limits<float>::infinity();
 
-    static void Reflect(kezo::platform::RecordBuilder<AudioItem>& r);
+    static void Reflect(kp::RecordBuilder<AudioItem>& r);
 };
 
-class AudioPlayer : public kezo::platform::Component {
+class AudioPlayer : public kp::Component {
     KEZO_COMPONENT(AudioPlayer)
   public:
     std::vector<AudioItem> AudioList;
     // The object's own source, for effects that are not positional.
-    kezo::platform::Ref<kezo::platform::AudioSource> source;
+    kp::Ref<kp::AudioSource> source;
     // Base volumes in [0, 1] from "GameSettings", scaled by the player's stored volumes.
     float musicVolume = 1.0f;
     float sfxVolume = 1.0f;
@@ -44,10 +45,9 @@ class AudioPlayer : public kezo::platform::Component {
     // Plays the entries named `name` by new 3D sound objects at `worldPosition` (world units),
     // children of `parent`; an entry asked again within its MinTimeBetweenCall seconds is
     // silently skipped. One-shot objects remove themselves after their clip's length.
-    void playSFXAtPosition(const std::string& name, const kezo::platform::Vec3& worldPosition,
-                           kezo::platform::Transform* parent);
+    void playSFXAtPosition(const std::string& name, const kp::Vec3& worldPosition, kp::Transform* parent);
     // The same, as children of the root of the audio player's own object.
-    void playSFXAtPosition(const std::string& name, const kezo::platform::Vec3& worldPosition);
+    void playSFXAtPosition(const std::string& name, const kp::Vec3& worldPosition);
     // Creates a new object "Music" that loops the first clip of each entry named `name` at the
     // music volume.
     void playMusic(const std::string& name);

@@ -3,6 +3,7 @@
 // index, and an ambient pair (a loop and a cue that comes back every 10 s).
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
@@ -10,29 +11,29 @@
 
 namespace KEZO {
 
-class Ix_SoundManager : public kezo::platform::Component {
+class Ix_SoundManager : public kp::Component {
     KEZO_COMPONENT(Ix_SoundManager)
   public:
     // The latest one created; null before.
-    static inline kezo::platform::Ref<Ix_SoundManager> instance;
+    static inline kp::Ref<Ix_SoundManager> instance;
 
-    kezo::platform::Ref<kezo::platform::AudioSource> AuSource;
-    kezo::platform::Ref<kezo::platform::AudioSource> MusicSource;
-    kezo::platform::Ref<kezo::platform::AudioSource> LoopSource;
-    std::vector<kezo::platform::AudioClipPtr> audioClips;
-    std::vector<kezo::platform::AudioClipPtr> musicClips;
-    std::vector<kezo::platform::AudioClipPtr> Ghost_Start;
-    std::vector<kezo::platform::AudioClipPtr> Ghost_Idle;
+    kp::Ref<kp::AudioSource> AuSource;
+    kp::Ref<kp::AudioSource> MusicSource;
+    kp::Ref<kp::AudioSource> LoopSource;
+    std::vector<kp::AudioClipPtr> audioClips;
+    std::vector<kp::AudioClipPtr> musicClips;
+    std::vector<kp::AudioClipPtr> Ghost_Start;
+    std::vector<kp::AudioClipPtr> Ghost_Idle;
     int indexGhost_Start = 0;
     int indexGhost_Idle = 0;
     // The running ambient repeat, if any.
-    kezo::platform::SequenceId currentGhost_Start_Routine;
+    kp::SequenceId currentGhost_Start_Routine;
 
     // Seconds between two plays of the ambient start cue.
     static constexpr float GhostRepeatSeconds = 10.0f;
 
     // Plays a clip once on AuSource.
-    void sound(const kezo::platform::AudioClipPtr& _clip);
+    void sound(const kp::AudioClipPtr& _clip);
     // Plays audioClips[_idClip] once on AuSource (an index outside the list is logged).
     void sound(int _idClip);
     void soundMerge() { sound(0); }
@@ -50,7 +51,7 @@ class Ix_SoundManager : public kezo::platform::Component {
     void OnDisable() override;
 
   private:
-    kezo::platform::Sequence RepeatGhostStart(kezo::platform::AudioClipPtr clip);
+    kp::Sequence RepeatGhostStart(kp::AudioClipPtr clip);
 };
 
 }  // namespace KEZO

@@ -3,11 +3,12 @@
 // (an explosion, a door slam placed in a scene or a template).
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class PlaySFXOnStart : public kezo::platform::Component {
+class PlaySFXOnStart : public kp::Component {
     KEZO_COMPONENT(PlaySFXOnStart)
   public:
     std::string sfx;  // effect name in the audio player's library

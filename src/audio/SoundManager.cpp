@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/GLOBAL_VALUE.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "level/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

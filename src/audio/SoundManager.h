@@ -3,23 +3,24 @@
 // music, or the music of the level being played) and the interface sounds by fixed slots.
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class SoundManager : public kezo::platform::Component {
+class SoundManager : public kp::Component {
     KEZO_COMPONENT(SoundManager)
   public:
     // The one live sound manager; null before the first is created.
-    static inline kezo::platform::Ref<SoundManager> instance;
+    static inline kp::Ref<SoundManager> instance;
 
-    kezo::platform::Ref<kezo::platform::AudioSource> AuSource;
-    std::vector<kezo::platform::AudioClipPtr> mySounds;  // interface sounds by slot
-    kezo::platform::Ref<kezo::platform::AudioSource> MusicSource;
-    kezo::platform::Ref<kezo::platform::AudioSource> VoiceSource;  // the object's own source
-    kezo::platform::AudioClipPtr menuClip;
+    kp::Ref<kp::AudioSource> AuSource;
+    std::vector<kp::AudioClipPtr> mySounds;  // interface sounds by slot
+    kp::Ref<kp::AudioSource> MusicSource;
+    kp::Ref<kp::AudioSource> VoiceSource;  // the object's own source
+    kp::AudioClipPtr menuClip;
 
     // The slot sounds: mySounds[k] once on the object's own source.
     void soundButtonStart() { PlaySlot(0); }
@@ -34,7 +35,7 @@ class SoundManager : public kezo::platform::Component {
     void soundOpenVali() { PlaySlot(9); }
     void soundVictory() { PlaySlot(10); }
     // Plays `_clip` once on the object's own source.
-    void sound(const kezo::platform::AudioClipPtr& _clip);
+    void sound(const kp::AudioClipPtr& _clip);
     // The music source plays the menu music.
     void PlaySoundMenu();
     // The music source switches to the music of level `currentLevel` of the active job and plays.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/TypeInfo.h"
 
 namespace PelkMobileAds {
@@ -34,7 +35,7 @@ struct AdvertiserId {
     std::string id;
     std::string displayName;
     bool notRequired = false;
-    static void Reflect(kezo::platform::RecordBuilder<AdvertiserId>& r);
+    static void Reflect(kp::RecordBuilder<AdvertiserId>& r);
 };
 
 struct PlatformSettings {
@@ -43,7 +44,7 @@ struct PlatformSettings {
     std::string gameName;
     AdvertiserId appId, idBanner, idInterstitial, idRewarded, idOpenAd, idNativeAd, idIntReward;
     bool hasBanner = false, hasInterstitial = false, hasRewarded = false, directedForChildren = false;
-    static void Reflect(kezo::platform::RecordBuilder<PlatformSettings>& r);
+    static void Reflect(kp::RecordBuilder<PlatformSettings>& r);
 };
 
 struct AdvertiserSettings {
@@ -52,7 +53,7 @@ struct AdvertiserSettings {
     std::string preprocessorDirective;
     std::string sdkLink;
     std::vector<PlatformSettings> platformSettings;
-    static void Reflect(kezo::platform::RecordBuilder<AdvertiserSettings>& r);
+    static void Reflect(kp::RecordBuilder<AdvertiserSettings>& r);
 };
 
 struct AdTypeSettings {
@@ -60,14 +61,14 @@ struct AdTypeSettings {
     int orderAndroid = 0, orderiOS = 0, orderWindows = 0;
     int weightAndroid = 0, weightiOS = 0, weightWindows = 0;
     int percentAndroid = 0, percentiOS = 0, percentWindows = 0;
-    static void Reflect(kezo::platform::RecordBuilder<AdTypeSettings>& r);
+    static void Reflect(kp::RecordBuilder<AdTypeSettings>& r);
 };
 
 struct MediationSettings {
     SupportedAdvertisers advertiser = SupportedAdvertisers::Admob;
     std::string advertiserName;
     AdTypeSettings bannerSettings, interstitialSettings, rewardedSettings;
-    static void Reflect(kezo::platform::RecordBuilder<MediationSettings>& r);
+    static void Reflect(kp::RecordBuilder<MediationSettings>& r);
 };
 
 struct AdSettings {
@@ -109,7 +110,7 @@ struct AdSettings {
     SupportedMediation rewardedMediation = SupportedMediation::OrderMediation;
     std::string externalFileUrl = "Paste your external config file url here";
 
-    static void Reflect(kezo::platform::RecordBuilder<AdSettings>& r);
+    static void Reflect(kp::RecordBuilder<AdSettings>& r);
 
     // The shared asset "AdSettingsData", or nullptr (with an error line) when it is missing or broken.
     static std::shared_ptr<AdSettings> Load();
@@ -158,7 +159,7 @@ struct Ix_DATA {
     int orla_ios_ID = 0;
     int Version = 0;
 
-    static void Reflect(kezo::platform::RecordBuilder<Ix_DATA>& r);
+    static void Reflect(kp::RecordBuilder<Ix_DATA>& r);
     // Reads `json` with the engine's reader rules, except that unknown members are ignored; false
     // with `error` on bad JSON, a non-object or a member of the wrong type.
     static bool FromJson(const std::string& json, Ix_DATA& out, std::string* error);

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "ads/AdTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
 #include "platform/render/RenderDevice.h"
 
 namespace PelkMobileAds {
 
-class Init_Pelk : public kezo::platform::Component {
+class Init_Pelk : public kp::Component {
     KEZO_COMPONENT(Init_Pelk)
   public:
     bool isInit = true;
@@ -22,7 +23,7 @@ class Init_Pelk : public kezo::platform::Component {
     BannerPosition bannerPosition = BannerPosition::TOP;
     BannerType bannerType = BannerType::Banner;
     bool isOrienChange = false;
-    kezo::platform::ScreenOrientation screenOrientation = kezo::platform::ScreenOrientation::LandscapeLeft;
+    kp::ScreenOrientation screenOrientation = kp::ScreenOrientation::LandscapeLeft;
 
     // The last one created that still lives, or nullptr.
     static Init_Pelk* instance();
@@ -34,21 +35,21 @@ class Init_Pelk : public kezo::platform::Component {
 
   private:
     void Apply();
-    void OnSceneLoaded(const kezo::platform::SceneInfo& scene);
+    void OnSceneLoaded(const kp::SceneInfo& scene);
     bool subscribed_ = false;
 };
 
-class ReMote_Constants : public kezo::platform::Component {
+class ReMote_Constants : public kp::Component {
     KEZO_COMPONENT(ReMote_Constants)
   public:
     bool isRemote_Enable = false;
     void Start() override;
 
   private:
-    kezo::platform::Sequence StoreAndGoOn();
+    kp::Sequence StoreAndGoOn();
 };
 
-class Ghep_Fixing : public kezo::platform::Component {
+class Ghep_Fixing : public kp::Component {
     KEZO_COMPONENT(Ghep_Fixing)
   public:
     std::vector<std::string> txtName2Kill;

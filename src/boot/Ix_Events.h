@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boot/AdSettings.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/ActionList.h"
 
@@ -17,11 +18,11 @@ namespace KEZO {
 struct EventEntry {
     std::string eventName;
     std::string GhiChú;
-    kezo::platform::ActionList orlaEvent;
-    static void Reflect(kezo::platform::RecordBuilder<EventEntry>& r);
+    kp::ActionList orlaEvent;
+    static void Reflect(kp::RecordBuilder<EventEntry>& r);
 };
 
-class Ix_Events : public kezo::platform::Component {
+class Ix_Events : public kp::Component {
     KEZO_COMPONENT(Ix_Events)
   public:
     // The live runner of the current scene, or nullptr.
@@ -66,10 +67,10 @@ class Ix_Events : public kezo::platform::Component {
     void OnDestroy() override;
 
   private:
-    kezo::platform::Sequence TimedRun(std::string name, float delay);
-    kezo::platform::Sequence DelayedStart(std::string name, float delay);
-    kezo::platform::Sequence LoadAfter(std::string scene, float delay);
-    kezo::platform::Sequence InterAfter(float time, float percent);
+    kp::Sequence TimedRun(std::string name, float delay);
+    kp::Sequence DelayedStart(std::string name, float delay);
+    kp::Sequence LoadAfter(std::string scene, float delay);
+    kp::Sequence InterAfter(float time, float percent);
     bool live_ = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include "ads/AdTypes.h"
 #include "boot/AdSettings.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
 #include "platform/render/RenderDevice.h"
@@ -27,23 +28,23 @@ enum class Status : int32_t {
 struct AdToggles {
     bool isBanner = true, isInter = true, isReward = true, isOpen = true, isNative = true,
          isInterReward = true;
-    static void Reflect(kezo::platform::RecordBuilder<AdToggles>& r);
+    static void Reflect(kp::RecordBuilder<AdToggles>& r);
 };
 
 struct myBanner {
     std::string sceneName;
     bool isBanner = false;
     BannerPosition bannerPosition = BannerPosition::TOP;
-    static void Reflect(kezo::platform::RecordBuilder<myBanner>& r);
+    static void Reflect(kp::RecordBuilder<myBanner>& r);
 };
 
 struct myScreenOrientation {
     std::string sceneName;
-    kezo::platform::ScreenOrientation screenOrientation = kezo::platform::ScreenOrientation::LandscapeLeft;
-    static void Reflect(kezo::platform::RecordBuilder<myScreenOrientation>& r);
+    kp::ScreenOrientation screenOrientation = kp::ScreenOrientation::LandscapeLeft;
+    static void Reflect(kp::RecordBuilder<myScreenOrientation>& r);
 };
 
-class LoadData_ATT : public kezo::platform::Component {
+class LoadData_ATT : public kp::Component {
     KEZO_COMPONENT(LoadData_ATT)
   public:
     static constexpr const char* KeyVersion = "Ix_DataVersion";
@@ -85,11 +86,11 @@ class LoadData_ATT : public kezo::platform::Component {
     bool isBanner_Current = true;
     BannerPosition bannerPosition_Current = BannerPosition::TOP;
     bool isOrienChange = false;
-    kezo::platform::ScreenOrientation screenOrientation = kezo::platform::ScreenOrientation::LandscapeLeft;
+    kp::ScreenOrientation screenOrientation = kp::ScreenOrientation::LandscapeLeft;
     bool isEnable = true;
     std::vector<myScreenOrientation> otherScreenOrientation;
     bool stickyAdmobChoice = true;
-    kezo::platform::Ref<kezo::platform::GameObject> objLoading;
+    kp::Ref<kp::GameObject> objLoading;
     std::string strSceneLoad;
     Ix_DATA data;
     bool isDone = false;
@@ -98,7 +99,7 @@ class LoadData_ATT : public kezo::platform::Component {
     bool isReview = false;
     bool fetchedOk = false;
     std::string fetchedJson;
-    kezo::platform::Ref<kezo::platform::GameObject> contextScreenPrefab;
+    kp::Ref<kp::GameObject> contextScreenPrefab;
 
     // The data version the player runs on (0 when none is stored).
     static int PlayerDataVersion();
@@ -112,7 +113,7 @@ class LoadData_ATT : public kezo::platform::Component {
 
     // ---- Remote data ----
     // Downloads the remote file; at its end hands over to checkReview if still loading data.
-    kezo::platform::Sequence Get_Data();
+    kp::Sequence Get_Data();
     // Parses a remote file; false (and a warning for bad text) leaves `result` empty.
     static bool TryParseData(const std::string& json, Ix_DATA& result);
     // Seconds from the file's text: blank or not a number gives 0; negatives give 0.
@@ -131,13 +132,13 @@ class LoadData_ATT : public kezo::platform::Component {
     void OnDestroy() override;
 
   private:
-    kezo::platform::Sequence ConsentAndAds();
-    kezo::platform::Sequence LoadNextScene();
-    kezo::platform::Sequence InitPelk_Start();
-    kezo::platform::Sequence BannerWatchdog();
+    kp::Sequence ConsentAndAds();
+    kp::Sequence LoadNextScene();
+    kp::Sequence InitPelk_Start();
+    kp::Sequence BannerWatchdog();
     void WorkOutBannerRule();
     void ShowBannerCurrent();
-    void OnSceneLoaded(const kezo::platform::SceneInfo& scene);
+    void OnSceneLoaded(const kp::SceneInfo& scene);
     PlatformSettings* Entry(size_t advertiser, size_t platform);
     bool subscribed_ = false;
 };

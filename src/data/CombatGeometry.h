@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Math.h"
 #include "platform/core/TypeInfo.h"
 
@@ -24,29 +25,25 @@ inline float FacingFactor(DIRECTION direction) {
 
 // Whether the point `target` lies in front of a unit at `position` facing `direction`: strictly
 // greater x facing Left, strictly smaller x facing Right. Equal x is never in front.
-bool IsFacingPoint(const kezo::platform::Vec3& position, DIRECTION direction,
-                   const kezo::platform::Vec3& target);
+bool IsFacingPoint(const kp::Vec3& position, DIRECTION direction, const kp::Vec3& target);
 // The same test against an object's world position; a missing target is never in front.
-bool IsFacingTarget(const kezo::platform::Vec3& position, DIRECTION direction,
-                    const kezo::platform::GameObject* target);
+bool IsFacingTarget(const kp::Vec3& position, DIRECTION direction, const kp::GameObject* target);
 
 // An axis-aligned query box, world units.
 struct HitBox {
-    kezo::platform::Vec3 center{0};
-    kezo::platform::Vec3 halfExtents{0};
+    kp::Vec3 center{0};
+    kp::Vec3 halfExtents{0};
 };
 
 // The box of `attack` for an attacker at `position` facing `direction` with depth tolerance
 // `hitZRange`: centre position + (collDistance * d, collHeight, 0), half extents
 // (CollSize / 2, CollSize / 2, hitZRange / 2).
-HitBox MakeHitBox(const kezo::platform::Vec3& position, DIRECTION direction, const DamageObject& attack,
-                  float hitZRange);
+HitBox MakeHitBox(const kp::Vec3& position, DIRECTION direction, const DamageObject& attack, float hitZRange);
 
 // The hit test of every attack, jump kick and lift: the colliders on `hitLayers` (trigger
 // volumes included) overlapping the MakeHitBox box, in the physics engine's stable order. It
 // sees transforms as of the last physics step; the pointers are valid for this frame only.
-std::vector<kezo::platform::Collider*> QueryHitBox(const kezo::platform::Vec3& position, DIRECTION direction,
-                                                   const DamageObject& attack, float hitZRange,
-                                                   kezo::platform::LayerMask hitLayers);
+std::vector<kp::Collider*> QueryHitBox(const kp::Vec3& position, DIRECTION direction,
+                                       const DamageObject& attack, float hitZRange, kp::LayerMask hitLayers);
 
 }  // namespace KEZO

@@ -4,6 +4,7 @@
 // the attacker's current `inflictor`.
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeInfo.h"
 
@@ -27,13 +28,13 @@ struct DamageObject {
     float collDistance = 0;         // hit box centre in front of the attacker, world units
     float collHeight = 0;           // hit box centre above the attacker's position, world units
     // The attacker, written each time the record is used; never read from data files.
-    kezo::platform::Ref<kezo::platform::GameObject> inflictor;
+    kp::Ref<kp::GameObject> inflictor;
 
     DamageObject() = default;
     // An attack of `damage` points by `inflictor`, every other field at its default.
-    DamageObject(int damage, kezo::platform::Ref<kezo::platform::GameObject> inflictor);
+    DamageObject(int damage, kp::Ref<kp::GameObject> inflictor);
 
-    static void Reflect(kezo::platform::RecordBuilder<DamageObject>& r);
+    static void Reflect(kp::RecordBuilder<DamageObject>& r);
 };
 
 }  // namespace KEZO

@@ -3,6 +3,7 @@
 // scene starts, restored after slow motion, and the audio player's base volumes.
 #include <memory>
 
+#include "platform/Alias.h"
 #include "platform/core/TypeInfo.h"
 
 namespace KEZO {
@@ -20,7 +21,7 @@ struct GameSettings {
     // call); nullptr, with an error line naming the file and member, when missing or broken.
     static std::shared_ptr<GameSettings> Load();
 
-    static void Reflect(kezo::platform::RecordBuilder<GameSettings>& r);
+    static void Reflect(kp::RecordBuilder<GameSettings>& r);
 };
 
 }  // namespace KEZO

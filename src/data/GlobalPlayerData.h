@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/core/Object.h"
 
 namespace kezo::platform {
@@ -15,9 +16,9 @@ namespace KEZO {
 
 struct GlobalPlayerData {
     // Template of the chosen fighter.
-    static inline kezo::platform::Ref<kezo::platform::GameObject> Player1Prefab;
+    static inline kp::Ref<kp::GameObject> Player1Prefab;
     // HUD portrait image; the game logic never writes it.
-    static inline std::shared_ptr<kezo::platform::Texture> PlayerHUDPortrait;
+    static inline std::shared_ptr<kp::Texture> PlayerHUDPortrait;
     // Display name of the chosen fighter.
     static inline std::string PlayerName;
 };

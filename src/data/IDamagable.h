@@ -1,4 +1,6 @@
 #pragma once
+
+#include "platform/Alias.h"
 // The damage-receiver interface. Components that can be hit (the fighter, enemies, breakables)
 // derive from it beside Component; hit tests find them on each collider's object.
 namespace kezo::platform {
@@ -17,6 +19,6 @@ class IDamagable {
 };
 
 // The first component of `object` that receives damage, or nullptr (also for a null object).
-IDamagable* FindDamagable(const kezo::platform::GameObject* object);
+IDamagable* FindDamagable(const kp::GameObject* object);
 
 }  // namespace KEZO

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeInfo.h"
 
@@ -25,9 +26,9 @@ namespace KEZO {
 
 struct SoundThemes_Data {
     std::string name;
-    std::shared_ptr<kezo::platform::AudioClip> Sound;
+    std::shared_ptr<kp::AudioClip> Sound;
 
-    static void Reflect(kezo::platform::RecordBuilder<SoundThemes_Data>& r);
+    static void Reflect(kp::RecordBuilder<SoundThemes_Data>& r);
 };
 
 // One fighter.
@@ -35,14 +36,14 @@ struct CharacterData {
     std::string name;        // designer's label
     std::string CharID;      // designer's identifier; not read by the game
     std::string NameOnGame;  // display name; empty: the roster derives it from the template's name
-    kezo::platform::Ref<kezo::platform::GameObject> Prefab;
+    kp::Ref<kp::GameObject> Prefab;
     std::string GhiChu;
     int MaxHP = 20;      // maximum and starting health
     int Power = 2;       // base attack damage
     float Speed = 2.5f;  // walking speed, units per second
     float Jump = 12.0f;  // jump force
 
-    static void Reflect(kezo::platform::RecordBuilder<CharacterData>& r);
+    static void Reflect(kp::RecordBuilder<CharacterData>& r);
 };
 
 // Stats of an enemy type, written onto its template before it is spawned.
@@ -57,19 +58,19 @@ struct Enemy_Para {
     float HitZ_Range = 2.0f;     // depth range of the enemy's hits, world units
     float DefendChance = 15.0f;  // handed to the enemy AI
 
-    static void Reflect(kezo::platform::RecordBuilder<Enemy_Para>& r);
+    static void Reflect(kp::RecordBuilder<Enemy_Para>& r);
 };
 
 // One enemy type.
 struct EnemyData {
     std::string name;     // looked up by name by the roster
     std::string enemyID;  // not read by the game
-    kezo::platform::Ref<kezo::platform::GameObject> Prefab;
+    kp::Ref<kp::GameObject> Prefab;
     Enemy_Para ThongSo_Enemy;
     int Group1 = 0;  // a level whose enemyGroup equals either group may field the type
     int Group2 = 0;
 
-    static void Reflect(kezo::platform::RecordBuilder<EnemyData>& r);
+    static void Reflect(kp::RecordBuilder<EnemyData>& r);
 };
 
 // Game-wide switches and tuning of one reskin job.
@@ -85,7 +86,7 @@ struct Reskin_job_Setting {
     float KnockDown_Force_E = 3.0f;
     int NumberLevel = 30;
 
-    static void Reflect(kezo::platform::RecordBuilder<Reskin_job_Setting>& r);
+    static void Reflect(kp::RecordBuilder<Reskin_job_Setting>& r);
 };
 
 // One roster slot. shopCost: 0 free, 999 unlocked by a rewarded ad, other positive values a
@@ -94,7 +95,7 @@ struct PlayerList {
     int charName = 0;  // index into charData
     int shopCost = 0;
 
-    static void Reflect(kezo::platform::RecordBuilder<PlayerList>& r);
+    static void Reflect(kp::RecordBuilder<PlayerList>& r);
 };
 
 // One level of a job.
@@ -103,7 +104,7 @@ struct Enemy_Level_Scene {
     int enemyGroup = 0;  // matched against EnemyData Group1 and Group2
     int music = 0;       // index into musicClip
 
-    static void Reflect(kezo::platform::RecordBuilder<Enemy_Level_Scene>& r);
+    static void Reflect(kp::RecordBuilder<Enemy_Level_Scene>& r);
 };
 
 // One game configuration.
@@ -115,17 +116,17 @@ struct Reskin_job {
     int playerListLeng = 0;                            // entries of playerList the roster shows
     std::vector<Enemy_Level_Scene> enemy_Level_Scene;  // at least NumberLevel entries
 
-    static void Reflect(kezo::platform::RecordBuilder<Reskin_job>& r);
+    static void Reflect(kp::RecordBuilder<Reskin_job>& r);
 };
 
 // The enemy pools of one level by tier; built at run time by the roster, never authored.
 struct Enemy_List_4_Level {
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> LV1_Enemy;
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> LV2_Enemy;
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> LV3_Enemy;
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> Boss_Enemy;
+    std::vector<kp::Ref<kp::GameObject>> LV1_Enemy;
+    std::vector<kp::Ref<kp::GameObject>> LV2_Enemy;
+    std::vector<kp::Ref<kp::GameObject>> LV3_Enemy;
+    std::vector<kp::Ref<kp::GameObject>> Boss_Enemy;
 
-    static void Reflect(kezo::platform::RecordBuilder<Enemy_List_4_Level>& r);
+    static void Reflect(kp::RecordBuilder<Enemy_List_4_Level>& r);
 };
 
 struct LevelData {
@@ -138,7 +139,7 @@ struct LevelData {
     std::vector<EnemyData> enermyData;
     std::vector<std::string> enemyGroup;  // authoring list
     std::vector<std::string> mapData;     // scene names of the level maps
-    std::vector<std::shared_ptr<kezo::platform::AudioClip>> musicClip;
+    std::vector<std::shared_ptr<kp::AudioClip>> musicClip;
     std::vector<std::string> musicName;  // authoring list
     std::vector<std::string> musicID;    // authoring list
     std::vector<int> fixID;              // authoring list
@@ -167,7 +168,7 @@ struct LevelData {
     // True when `job` indexes an entry of `myReskinJob`.
     bool HasJob(int job) const { return job >= 0 && job < static_cast<int>(myReskinJob.size()); }
 
-    static void Reflect(kezo::platform::RecordBuilder<LevelData>& r);
+    static void Reflect(kp::RecordBuilder<LevelData>& r);
 };
 
 }  // namespace KEZO

@@ -6,6 +6,7 @@
 #include "audio/GlobalAudioPlayer.h"
 #include "data/CombatGeometry.h"
 #include "data/UnitState.h"
+#include "enemies/EnemyAI.h"
 #include "enemies/EnemyManager.h"
 #include "level/GameManager.h"
 #include "platform/anim/Animator.h"
@@ -28,6 +29,83 @@
 namespace KEZO {
 
 namespace kp = kezo::platform;
+
+template <class T>
+void EnemyActions::ReflectActions(kp::TypeBuilder<T>& t) {
+    t.Field("pickupPos", &EnemyActions::pickupPos);
+    t.Field("target", &EnemyActions::target);
+    t.Field("animator", &EnemyActions::animator);
+    t.Field("GFX", &EnemyActions::GFX);
+    t.Field("rb", &EnemyActions::rb);
+    t.Field("capsule", &EnemyActions::capsule);
+    t.Field("SFX_Ahh", &EnemyActions::SFX_Ahh);
+    t.Field("SFX_Deadth", &EnemyActions::SFX_Deadth);
+    t.Field("AttackList", &EnemyActions::AttackList);
+    t.Field("PickRandomAttack", &EnemyActions::PickRandomAttack);
+    t.Field("hitZRange", &EnemyActions::hitZRange);
+    t.Field("defendChance", &EnemyActions::defendChance);
+    t.Field("hitRecoveryTime", &EnemyActions::hitRecoveryTime);
+    t.Field("standUpTime", &EnemyActions::standUpTime);
+    t.Field("canDefendDuringAttack", &EnemyActions::canDefendDuringAttack);
+    t.Field("AttackPlayerAirborne", &EnemyActions::AttackPlayerAirborne);
+    t.Field("lastAttack", &EnemyActions::lastAttack);
+    t.Field("AttackCounter", &EnemyActions::AttackCounter);
+    t.Field("canHitEnemies", &EnemyActions::canHitEnemies);
+    t.Field("canHitDestroyableObjects", &EnemyActions::canHitDestroyableObjects);
+    t.Field("lastAttackTime", &EnemyActions::lastAttackTime);
+    t.Field("pickARandomName", &EnemyActions::pickARandomName);
+    t.Field("enemyNamesList", &EnemyActions::enemyNamesList);
+    t.Field("enemyName", &EnemyActions::enemyName);
+    t.Field("attackRangeDistance", &EnemyActions::attackRangeDistance);
+    t.Field("closeRangeDistance", &EnemyActions::closeRangeDistance);
+    t.Field("midRangeDistance", &EnemyActions::midRangeDistance);
+    t.Field("farRangeDistance", &EnemyActions::farRangeDistance);
+    t.Field("RangeMarging", &EnemyActions::RangeMarging);
+    t.Field("walkSpeed", &EnemyActions::walkSpeed);
+    t.Field("walkBackwardSpeed", &EnemyActions::walkBackwardSpeed);
+    t.Field("sightDistance", &EnemyActions::sightDistance);
+    t.Field("attackInterval", &EnemyActions::attackInterval);
+    t.Field("rotationSpeed", &EnemyActions::rotationSpeed);
+    t.Field("lookaheadDistance", &EnemyActions::lookaheadDistance);
+    t.Field("ignoreCliffs", &EnemyActions::ignoreCliffs);
+    t.Field("KnockdownTimeout", &EnemyActions::KnockdownTimeout);
+    t.Field("KnockdownUpForce", &EnemyActions::KnockdownUpForce);
+    t.Field("KnockbackForce", &EnemyActions::KnockbackForce);
+    t.Field("knockdownHitCount", &EnemyActions::knockdownHitCount);
+    t.Field("_knockdownCount", &EnemyActions::_knockdownCount);
+    t.Field("HitLayerMask", &EnemyActions::HitLayerMask);
+    t.Field("CollisionLayer", &EnemyActions::CollisionLayer);
+    t.Field("randomizeValues", &EnemyActions::randomizeValues);
+    t.Field("zSpreadMultiplier", &EnemyActions::zSpreadMultiplier);
+    t.Field("range", &EnemyActions::range);
+    t.Field("enemyTactic", &EnemyActions::enemyTactic);
+    t.Field("enemyState", &EnemyActions::enemyState);
+    t.Field("currentDirection", &EnemyActions::currentDirection);
+    t.Field("targetSpotted", &EnemyActions::targetSpotted);
+    t.Field("cliffSpotted", &EnemyActions::cliffSpotted);
+    t.Field("wallspotted", &EnemyActions::wallspotted);
+    t.Field("isGrounded", &EnemyActions::isGrounded);
+    t.Field("isDead", &EnemyActions::isDead);
+    t.Field("moveDirection", &EnemyActions::moveDirection);
+    t.Field("distance", &EnemyActions::distance);
+    t.Field("fixedVelocity", &EnemyActions::fixedVelocity);
+    t.Field("updateVelocity", &EnemyActions::updateVelocity);
+    t.Field("isThrowMe_Push", &EnemyActions::isThrowMe_Push);
+    t.Field("NoMovementStates", &EnemyActions::NoMovementStates);
+    t.Field("HitableStates", &EnemyActions::HitableStates);
+    t.Field("PickableState", &EnemyActions::PickableState);
+    t.Field("ZSpread", &EnemyActions::ZSpread);
+    t.Field("distanceToTarget", &EnemyActions::distanceToTarget);
+    t.Field("defendableStates", &EnemyActions::defendableStates);
+    t.Method("Ready", &EnemyActions::Ready);
+    t.Method("ATTACK", &EnemyActions::ATTACK);
+    t.Method("CheckForHit", &EnemyActions::CheckForHit);
+    t.Method("Defend", &EnemyActions::Defend);
+    t.Method("Throw_Me_Push", &EnemyActions::Throw_Me_Push);
+    t.Method("DestroyUnit", &EnemyActions::DestroyUnit);
+}
+// EnemyAI, the unit type scenes place, registers these fields and methods as its own.
+template void EnemyActions::ReflectActions<EnemyAI>(kp::TypeBuilder<EnemyAI>& t);
 
 namespace {
 

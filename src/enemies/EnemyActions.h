@@ -17,10 +17,11 @@
 #include "data/CombatTypes.h"
 #include "data/DamageObject.h"
 #include "data/IDamagable.h"
-#include "enemies/TextAsset.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
+#include "platform/core/TextAsset.h"
 
 namespace kezo::platform {
 class Rigidbody;
@@ -32,19 +33,19 @@ namespace KEZO {
 class UnitAnimator;
 
 // Subscribers of EnemyActions::OnUnitDestroy receive the dying unit's root object.
-using UnitEventHandler = kezo::platform::Event<kezo::platform::GameObject*>;
+using UnitEventHandler = kp::Event<kp::GameObject*>;
 
-class EnemyActions : public kezo::platform::Component, public IDamagable {
+class EnemyActions : public kp::Component, public IDamagable {
   public:
-    kezo::platform::Ref<kezo::platform::Transform> pickupPos;  // grip point when lifted; optional
-    kezo::platform::Ref<kezo::platform::GameObject> target;    // found by the tag "Player" when empty
-    kezo::platform::Ref<UnitAnimator> animator;                // the model's bridge
-    kezo::platform::Ref<kezo::platform::GameObject> GFX;       // the model object
-    kezo::platform::Ref<kezo::platform::Rigidbody> rb;
-    kezo::platform::Ref<kezo::platform::CapsuleCollider> capsule;  // sizes every probe
-    SFX_Clip SFX_Ahh = SFX_Clip::Player_Ahh;                       // cry when thrown
-    SFX_Clip SFX_Deadth = SFX_Clip::EnemyDeath;                    // death cry
-    std::vector<DamageObject> AttackList;                          // at least one entry
+    kp::Ref<kp::Transform> pickupPos;  // grip point when lifted; optional
+    kp::Ref<kp::GameObject> target;    // found by the tag "Player" when empty
+    kp::Ref<UnitAnimator> animator;    // the model's bridge
+    kp::Ref<kp::GameObject> GFX;       // the model object
+    kp::Ref<kp::Rigidbody> rb;
+    kp::Ref<kp::CapsuleCollider> capsule;        // sizes every probe
+    SFX_Clip SFX_Ahh = SFX_Clip::Player_Ahh;     // cry when thrown
+    SFX_Clip SFX_Deadth = SFX_Clip::EnemyDeath;  // death cry
+    std::vector<DamageObject> AttackList;        // at least one entry
     bool PickRandomAttack = false;
     float hitZRange = 2.0f;        // depth of the attack box; twice the depth tolerance of attack range
     float defendChance = 0;        // percent, 0..100
@@ -58,8 +59,8 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     bool canHitDestroyableObjects = false;
     float lastAttackTime = 0;  // game time of the last attack or hit taken
     bool pickARandomName = false;
-    std::shared_ptr<TextAsset> enemyNamesList;  // one name per line
-    std::string enemyName;                      // shown by the enemy health bar
+    std::shared_ptr<kp::TextAsset> enemyNamesList;  // one name per line
+    std::string enemyName;                          // shown by the enemy health bar
     float attackRangeDistance = 1.4f;
     float closeRangeDistance = 2.0f;
     float midRangeDistance = 3.0f;
@@ -77,8 +78,8 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     float KnockbackForce = 4.0f;    // backward launch speed, and the push of a plain hit
     int knockdownHitCount = 3;      // every this many counted hits knock the unit down
     int _knockdownCount = 0;
-    kezo::platform::LayerMask HitLayerMask;    // set at start
-    kezo::platform::LayerMask CollisionLayer;  // ground and walls
+    kp::LayerMask HitLayerMask;    // set at start
+    kp::LayerMask CollisionLayer;  // ground and walls
     bool randomizeValues = true;
     float zSpreadMultiplier = 2.0f;
     RANGE range = RANGE::FARRANGE;
@@ -90,9 +91,9 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     bool wallspotted = false;
     bool isGrounded = false;
     bool isDead = false;
-    kezo::platform::Vec3 moveDirection{0, 0, 0};  // last walking direction, not normalised
-    float distance = 0;                           // straight-line distance to the target
-    kezo::platform::Vec3 fixedVelocity{0, 0, 0};  // applied at the next physics step
+    kp::Vec3 moveDirection{0, 0, 0};  // last walking direction, not normalised
+    float distance = 0;               // straight-line distance to the target
+    kp::Vec3 fixedVelocity{0, 0, 0};  // applied at the next physics step
     bool updateVelocity = false;
     bool isThrowMe_Push = false;
     std::vector<UNITSTATE> NoMovementStates{UNITSTATE::DEATH,
@@ -110,8 +111,8 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     std::vector<UNITSTATE> PickableState{UNITSTATE::ATTACK,  UNITSTATE::DEFEND, UNITSTATE::HIT,
                                          UNITSTATE::IDLE,    UNITSTATE::KICK,   UNITSTATE::PUNCH,
                                          UNITSTATE::STANDUP, UNITSTATE::WALK,   UNITSTATE::KNOCKDOWNGROUNDED};
-    float ZSpread = 0;                               // depth offset kept from the target line
-    kezo::platform::Vec3 distanceToTarget{0, 0, 0};  // target position minus own position
+    float ZSpread = 0;                   // depth offset kept from the target line
+    kp::Vec3 distanceToTarget{0, 0, 0};  // target position minus own position
     std::vector<UNITSTATE> defendableStates{UNITSTATE::IDLE, UNITSTATE::WALK, UNITSTATE::DEFEND};
 
     // Raised with the unit's root object when the unit is removed (its death); the wave system
@@ -133,11 +134,11 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     // ---- Actions ----
     // Velocity for the next physics step: `vector` times `speed` (units per second) along x and
     // z, the vertical speed carried over; zero in the states that forbid moving.
-    void Move(const kezo::platform::Vec3& vector, float speed);
+    void Move(const kp::Vec3& vector, float speed);
     // Velocity for the next physics step, as given (units per second).
-    void SetVelocity(const kezo::platform::Vec3& velocity);
+    void SetVelocity(const kp::Vec3& velocity);
     // Faces the side of `t` and turns toward it by at most one frame of rotationSpeed.
-    void LookAtTarget(const kezo::platform::Transform* t);
+    void LookAtTarget(const kp::Transform* t);
     // Faces `dir` at once (Left +x, Right -x).
     void TurnToDir(DIRECTION dir);
     // Back to IDLE, standing still.
@@ -166,34 +167,34 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     void Defend();
     // Launch away from `inflictor`, rise, fall, land, slide out, lie, stand up. Start it on this
     // component.
-    kezo::platform::Sequence KnockDownSequence(kezo::platform::Ref<kezo::platform::GameObject> inflictor);
+    kp::Sequence KnockDownSequence(kp::Ref<kp::GameObject> inflictor);
     // Struck (or dying) while lying: ground-hit animation and sound, then stand up unless dead.
     // Start it on this component.
-    kezo::platform::Sequence GroundHit();
+    kp::Sequence GroundHit();
 
     // ---- Thrown by the fighter (the fighter runs the sequences on its own component) ----
     // Marks the unit as thrown.
     void Throw_Me_Push(float _forPush);
     // The thrown flight: rise, fall, land near the thrower at the depth the flight began, lose 12
     // health, then as a knock-down. Ends quietly if the unit is removed meanwhile.
-    kezo::platform::Sequence KnockDownSequence_Ix(kezo::platform::Ref<kezo::platform::GameObject> inflictor);
+    kp::Sequence KnockDownSequence_Ix(kp::Ref<kp::GameObject> inflictor);
     // The cry 0.2 s after the throw starts.
-    kezo::platform::Sequence SoundAhh();
+    kp::Sequence SoundAhh();
     // Keeps a landing unit within `_DisMax` world units of the target and puts it back at depth
     // `_PosZ`.
     void Check_Teleport_OnGround(float _DisMax, float _PosZ);
 
     // Creates the resource "HitEffect" at a world position, unrotated.
-    void ShowHitEffectAtPosition(const kezo::platform::Vec3& position);
+    void ShowHitEffectAtPosition(const kp::Vec3& position);
     // A random non-empty line of enemyNamesList, or "".
     std::string GetRandomName();
     // Announces the unit's removal through OnUnitDestroy.
     void DestroyUnit();
 
     // Registers the fields of this class, in declaration order, on the concrete enemy type
-    // (defined beside EnemyAI's registration).
+    // (instantiated for EnemyAI in EnemyActions.cpp).
     template <class T>
-    static void ReflectActions(kezo::platform::TypeBuilder<T>& t);
+    static void ReflectActions(kp::TypeBuilder<T>& t);
 
   protected:
     // The capsule's world radius (0 without a capsule).
@@ -203,7 +204,7 @@ class EnemyActions : public kezo::platform::Component, public IDamagable {
     // Step 6 of the knock-down (landing); `thrown` adds the thrown landing's damage.
     void Land(bool thrown);
     // Steps 7 to 9 of the knock-down: slide out, lie, stand up. Ends early when `self` goes.
-    kezo::platform::Sequence SlideLieAndStandUp(kezo::platform::Ref<EnemyActions> self);
+    kp::Sequence SlideLieAndStandUp(kp::Ref<EnemyActions> self);
     // Shakes the main camera, when it carries a CamShake.
     static void ShakeCamera(float intensity);
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Object.h"
 
 namespace kezo::platform {
@@ -18,9 +19,9 @@ namespace KEZO {
 class EnemyManager {
   public:
     // Every enemy that has started and not died, in order of start.
-    static inline std::vector<kezo::platform::Ref<kezo::platform::GameObject>> enemyList;
+    static inline std::vector<kp::Ref<kp::GameObject>> enemyList;
     // The entries of enemyList that still exist and are active, as of the last refresh.
-    static inline std::vector<kezo::platform::Ref<kezo::platform::GameObject>> activeEnemies;
+    static inline std::vector<kp::Ref<kp::GameObject>> activeEnemies;
 
     // Rebuilds activeEnemies from enemyList: the entries that exist and are active, in order.
     static void getActiveEnemies();
@@ -31,7 +32,7 @@ class EnemyManager {
     static int MaxEnemyAttacking();
     // A waiting enemy that was hit engages; the first other entry of the active list (as it
     // stands, not refreshed) falls back to a medium distance.
-    static void setAgressive(kezo::platform::GameObject* enemy);
+    static void setAgressive(kp::GameObject* enemy);
     // Refreshes the active list and gives every entry `tactic`.
     static void ForceEnemyTactic(ENEMYTACTIC tactic);
     // Refreshes the active list and switches every entry's mind off.
@@ -41,7 +42,7 @@ class EnemyManager {
     // The fighter declined a revive: every mind off, then the registry is emptied.
     static void PlayerHasDied();
     // A dead enemy leaves the registry and the tactics are handed out again.
-    static void RemoveEnemyFromList(kezo::platform::GameObject* enemy);
+    static void RemoveEnemyFromList(kp::GameObject* enemy);
 };
 
 }  // namespace KEZO

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "data/Master.h"
 #include "enemies/AreaColliderTrigger.h"
 #include "enemies/DoorControl.h"
 #include "enemies/EnemyActions.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/HandPointer.h"
-#include "enemies/Master.h"
 #include "level/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/TypeInfo.h"
 
@@ -23,24 +24,24 @@ namespace KEZO {
 
 // One wave's record.
 struct EnemyWave {
-    std::string WaveName = "Wave";                                           // gets " <number>" when built
-    kezo::platform::Ref<kezo::platform::BoxCollider> AreaCollider;           // barrier gate, if any
-    kezo::platform::Ref<kezo::platform::GameObject> Door;                    // door gate, if any
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> EnemyList;  // living enemies
+    std::string WaveName = "Wave";                   // gets " <number>" when built
+    kp::Ref<kp::BoxCollider> AreaCollider;           // barrier gate, if any
+    kp::Ref<kp::GameObject> Door;                    // door gate, if any
+    std::vector<kp::Ref<kp::GameObject>> EnemyList;  // living enemies
 
     // No enemy left.
     bool waveComplete() const { return EnemyList.empty(); }
     // Removes `g` if the wave holds it.
-    void RemoveEnemyFromWave(const kezo::platform::GameObject* g);
+    void RemoveEnemyFromWave(const kp::GameObject* g);
 
-    static void Reflect(kezo::platform::RecordBuilder<EnemyWave>& r);
+    static void Reflect(kp::RecordBuilder<EnemyWave>& r);
 };
 
-class EnemyWaveSystem : public kezo::platform::Component {
+class EnemyWaveSystem : public kp::Component {
     KEZO_COMPONENT(EnemyWaveSystem)
   public:
     // The level's wave system; set at creation.
-    static inline kezo::platform::Ref<EnemyWaveSystem> instance;
+    static inline kp::Ref<EnemyWaveSystem> instance;
 
     bool isNo_Restricted = false;         // each wave starts as soon as the previous one is cleared
     int MaxAttackers = 3;                 // enemies engaging the player at once
@@ -51,8 +52,8 @@ class EnemyWaveSystem : public kezo::platform::Component {
     float effectDuration = 1.5f;
     bool loadNewLevel = false;
     std::string levelName;
-    kezo::platform::Ref<kezo::platform::GameObject> myObj;  // entry being processed by StartNewWave
-    bool isUse_FinalDoor = false;                           // the last wave ends in a door
+    kp::Ref<kp::GameObject> myObj;  // entry being processed by StartNewWave
+    bool isUse_FinalDoor = false;   // the last wave ends in a door
 
     // Builds the waves from the children (see the top of this file).
     void AutoGet_EnemyWaves();
@@ -63,7 +64,7 @@ class EnemyWaveSystem : public kezo::platform::Component {
     // The cleared wave's gate turns passable and the current arena bounds the camera.
     void UpdateAreaColliders();
     // An enemy died; the current wave may be cleared.
-    void onUnitDestroy(kezo::platform::GameObject* g);
+    void onUnitDestroy(kp::GameObject* g);
     // Every wave is cleared.
     bool allWavesCompleted() const;
     // Hands out the engagement tactics (scheduled after a wave starts).

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/ActionList.h"
 
-class EventSteps : public kezo::platform::Component {
+class EventSteps : public kp::Component {
   public:
-    std::vector<kezo::platform::ActionList> eventGame;  // the slots, by step number
-    int eventCurrent = 0;                               // the slot started last
+    std::vector<kp::ActionList> eventGame;  // the slots, by step number
+    int eventCurrent = 0;                   // the slot started last
 
     // Sets eventCurrent to `_index` and runs that slot now. An index outside the list runs
     // nothing and is reported in the log.
@@ -31,12 +32,12 @@ class EventSteps : public kezo::platform::Component {
     virtual const char* NotePrefix() const = 0;
 
   private:
-    kezo::platform::Sequence DelayedStart(int index, float seconds);
+    kp::Sequence DelayedStart(int index, float seconds);
 };
 
 // Registers the fields and operations every event-step component shares.
 template <class T>
-void ReflectEventSteps(kezo::platform::TypeBuilder<T>& t) {
+void ReflectEventSteps(kp::TypeBuilder<T>& t) {
     t.Field("eventGame", &EventSteps::eventGame);
     t.Field("eventCurrent", &EventSteps::eventCurrent);
     t.Method("StartEvent", &EventSteps::StartEvent);

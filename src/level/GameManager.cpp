@@ -3,7 +3,7 @@
 #include "ads/Advertisements.h"
 #include "audio/SoundManager.h"
 #include "data/GLOBAL_VALUE.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"

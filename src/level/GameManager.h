@@ -8,37 +8,38 @@
 #include <string>
 
 #include "data/LevelData.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
 class UIManager;
 
-class GameManager : public kezo::platform::Component {
+class GameManager : public kp::Component {
     KEZO_COMPONENT(GameManager)
   public:
     // The controller of the current level scene (the most recently created).
-    static inline kezo::platform::Ref<GameManager> instance;
+    static inline kp::Ref<GameManager> instance;
 
     Reskin_job_Setting myReskin_Job_Setting;  // of the active job, resolved at creation
     bool isPickupGame = false;                // this level plays the pick-up-and-throw variant
     int CameraPos = 0;                        // camera variant, copied from the job at creation
-    kezo::platform::Ref<kezo::platform::Transform> trsCamera_Nor;  // rig placement for variant 0
-    kezo::platform::Ref<kezo::platform::Transform> trsCamera_PG;   // rig placement for variant 1
-    int KnockDown_Hit_Player = 1;         // hits in a row that knock the fighter down
-    float KnockDown_UP_Player = 4.0f;     // upward launch speed, units per second
-    float KnockDown_Force_Player = 3.0f;  // backward launch speed, units per second
+    kp::Ref<kp::Transform> trsCamera_Nor;     // rig placement for variant 0
+    kp::Ref<kp::Transform> trsCamera_PG;      // rig placement for variant 1
+    int KnockDown_Hit_Player = 1;             // hits in a row that knock the fighter down
+    float KnockDown_UP_Player = 4.0f;         // upward launch speed, units per second
+    float KnockDown_Force_Player = 3.0f;      // backward launch speed, units per second
     int KnockDown_Hit_Enemy = 2;
     float KnockDown_UP_Enemy = 4.0f;
     float KnockDown_Force_Enemy = 3.0f;
-    kezo::platform::LayerMask DeadGround_Layer;  // deadly ground (pits, water)
+    kp::LayerMask DeadGround_Layer;  // deadly ground (pits, water)
     bool isGameover = false;
     bool isVictory = false;       // player input is ignored while set
     float effectDuration = 1.5f;  // seconds of slow motion before leaving a won level
     bool activateSlowMotionOnLastHit = false;
     bool loadNewLevel = false;  // a further level follows this one
     std::string Name_NextLevel;
-    kezo::platform::Ref<UIManager> myUIManager;
+    kp::Ref<UIManager> myUIManager;
     std::shared_ptr<LevelData> myLevelData;
 
     // The fighter died: opens the revive offer when a rewarded advertisement is ready, else
@@ -48,14 +49,14 @@ class GameManager : public kezo::platform::Component {
     // The timed sequences of the level's ends; start them on this component, or through the
     // Start... forms (also what authored events call by the sequence's name).
     // 2 s, a 1.3 s fade to opaque, then the "GameOver" screen.
-    kezo::platform::Sequence ReStartLevel();
+    kp::Sequence ReStartLevel();
     // After `_timer` seconds: completion panel, victory sound and poses, an interstitial.
-    kezo::platform::Sequence LevelComplete(float _timer);
+    kp::Sequence LevelComplete(float _timer);
     // Leaves a won level: optional slow motion, the fighter removed, progress recorded and the
     // next level loaded (or, after the last level, an interstitial and the "LevelComplete" screen).
-    kezo::platform::Sequence LoadNextLevel();
+    kp::Sequence LoadNextLevel();
     // Fades the screen to black over 2 s, then waits 2 s.
-    kezo::platform::Sequence Fade_To_Black();
+    kp::Sequence Fade_To_Black();
     void StartReStartLevel();
     void StartLevelComplete(float _timer);
     void StartLoadNextLevel();

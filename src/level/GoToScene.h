@@ -7,12 +7,13 @@
 
 #include "boot/AdSettings.h"
 #include "level/EventSteps.h"
+#include "platform/Alias.h"
 
 class GoToScene : public EventSteps {
     KEZO_COMPONENT(GoToScene)
   public:
     // The component of the current scene (the most recently created).
-    static inline kezo::platform::Ref<GoToScene> instance;
+    static inline kp::Ref<GoToScene> instance;
 
     // The ad settings of the boot configuration: they name the home and first scenes.
     std::shared_ptr<PelkMobileAds::AdSettings> adSetting;
@@ -42,7 +43,7 @@ class GoToScene : public EventSteps {
     void ShowAds();
     // A sequence: after `_time` seconds, with a chance of `_percent` in 100, a paced interstitial.
     // Start it on any component (StartSequence(GoToScene::ShowinterDelay(5, 30))).
-    static kezo::platform::Sequence ShowinterDelay(float _time, float _percent);
+    static kp::Sequence ShowinterDelay(float _time, float _percent);
     // Opens this app's store page in the system browser.
     void btnRate();
     void OnClick_ShowPopup();
@@ -64,5 +65,5 @@ class GoToScene : public EventSteps {
     const char* NotePrefix() const override { return "GotoScene Event: "; }
 
   private:
-    kezo::platform::Sequence LoadAfter(std::string scene, float delay);
+    kp::Sequence LoadAfter(std::string scene, float delay);
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Shows the chosen fighter's HUD portrait in an image element when it first becomes active; the
 // authored image stays when no portrait was recorded.
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace kezo::platform {
@@ -9,10 +10,10 @@ class Image;
 
 namespace KEZO {
 
-class HUDPlayerPortrait : public kezo::platform::Component {
+class HUDPlayerPortrait : public kp::Component {
     KEZO_COMPONENT(HUDPlayerPortrait)
   public:
-    kezo::platform::Ref<kezo::platform::Image> playerPortrait;
+    kp::Ref<kp::Image> playerPortrait;
 
     void Start() override;
 };

@@ -9,20 +9,21 @@
 #include <string>
 
 #include "data/GameSettings.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class LevelInit : public kezo::platform::Component {
+class LevelInit : public kp::Component {
     KEZO_COMPONENT(LevelInit)
   public:
-    std::string showMenuAtStart;     // a screen to open at start; empty opens none
-    bool createUI = true;            // create the screen canvas when the scene has no screen manager
-    bool createInputManager = true;  // create the input hub when the scene has none
-    bool createAudioPlayer = true;   // create the audio player when the scene has none
-    bool createGameCamera = true;    // create the game camera when the scene has no camera follower
-    kezo::platform::Ref<kezo::platform::GameObject> audioplayer;  // the audio player created here
-    std::shared_ptr<GameSettings> settings;                       // loaded at creation
+    std::string showMenuAtStart;             // a screen to open at start; empty opens none
+    bool createUI = true;                    // create the screen canvas when the scene has no screen manager
+    bool createInputManager = true;          // create the input hub when the scene has none
+    bool createAudioPlayer = true;           // create the audio player when the scene has none
+    bool createGameCamera = true;            // create the game camera when the scene has no camera follower
+    kp::Ref<kp::GameObject> audioplayer;     // the audio player created here
+    std::shared_ptr<GameSettings> settings;  // loaded at creation
 
     // Resource template names of the four services.
     static constexpr const char* AudioPlayerTemplate = "AudioPlayer";

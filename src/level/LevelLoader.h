@@ -4,18 +4,19 @@
 // percentage; the new scene takes over as soon as it has loaded.
 #include <memory>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
-class LevelLoader : public kezo::platform::Component {
+class LevelLoader : public kp::Component {
     KEZO_COMPONENT(LevelLoader)
   public:
     int SceneID_Load = 0;  // build index of the scene to load
-    kezo::platform::Ref<kezo::platform::GameObject> loadingScreen;
-    kezo::platform::Ref<kezo::platform::Slider> slider_progress;  // 0..1
-    kezo::platform::Ref<kezo::platform::Text> txtProgress;
+    kp::Ref<kp::GameObject> loadingScreen;
+    kp::Ref<kp::Slider> slider_progress;  // 0..1
+    kp::Ref<kp::Text> txtProgress;
 
     // Shows a load progress (0..0.9 while loading) as p = progress / 0.9: the bar at p, the
     // text ceil(p x 100) followed by "%".
@@ -24,5 +25,5 @@ class LevelLoader : public kezo::platform::Component {
     void Start() override;
 
   private:
-    kezo::platform::Sequence LoadAsynchronously();
+    kp::Sequence LoadAsynchronously();
 };

@@ -1,6 +1,6 @@
 #include "level/MenuManager.h"
 
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 

@@ -4,9 +4,10 @@
 #include <memory>
 
 #include "data/LevelData.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
-class MenuManager : public kezo::platform::Component {
+class MenuManager : public kp::Component {
     KEZO_COMPONENT(MenuManager)
   public:
     std::shared_ptr<KEZO::LevelData> myLevelData;  // the catalogue, taken from the enemy roster

@@ -5,34 +5,35 @@
 // a drift of more than half a unit from the spawn point is logged.
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace KEZO {
 
-class PlayerSpawnPoint : public kezo::platform::Component {
+class PlayerSpawnPoint : public kp::Component {
     KEZO_COMPONENT(PlayerSpawnPoint)
   public:
     // The fighter used when none was chosen in the menus.
-    kezo::platform::Ref<kezo::platform::GameObject> defaultPlayerPrefab;
+    kp::Ref<kp::GameObject> defaultPlayerPrefab;
 
     // Drift from the spawn point (world units) above which the position check warns.
     static constexpr float kAllowedDrift = 0.5f;
 
     // The fighter this spawn point placed (or reused); null before Awake or without a template.
-    kezo::platform::GameObject* spawned() const { return spawned_.get(); }
+    kp::GameObject* spawned() const { return spawned_.get(); }
 
     void Awake() override;
     void OnEnable() override;
 
   private:
     // Sets the fighter's pose (and its body's) to the spawn point's and syncs the physics world.
-    void Place(kezo::platform::GameObject* player) const;
+    void Place(kp::GameObject* player) const;
     // Logs a warning when `player` is more than kAllowedDrift from the spawn point.
-    void CheckPosition(const kezo::platform::GameObject* player, const std::string& label) const;
-    kezo::platform::Sequence CheckSequence(kezo::platform::Ref<kezo::platform::GameObject> player);
+    void CheckPosition(const kp::GameObject* player, const std::string& label) const;
+    kp::Sequence CheckSequence(kp::Ref<kp::GameObject> player);
 
-    kezo::platform::Ref<kezo::platform::GameObject> spawned_;
+    kp::Ref<kp::GameObject> spawned_;
     bool checkPending_ = false;  // a new copy waits for its position check
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace kezo::platform {
@@ -13,12 +14,12 @@ class SkinnedMeshRenderer;
 
 namespace KEZO {
 
-class Player_Change_Color : public kezo::platform::Component {
+class Player_Change_Color : public kp::Component {
     KEZO_COMPONENT(Player_Change_Color)
   public:
-    kezo::platform::Ref<kezo::platform::SkinnedMeshRenderer> bodyRender;
+    kp::Ref<kp::SkinnedMeshRenderer> bodyRender;
     int Color_Chosen = -1;
-    std::vector<std::shared_ptr<kezo::platform::Material>> bodyMaterial;
+    std::vector<std::shared_ptr<kp::Material>> bodyMaterial;
 
     void Start() override;
 };

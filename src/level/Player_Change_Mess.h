@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace kezo::platform {
@@ -13,11 +14,11 @@ class SkinnedMeshRenderer;
 
 namespace KEZO {
 
-class Player_Change_Mess : public kezo::platform::Component {
+class Player_Change_Mess : public kp::Component {
     KEZO_COMPONENT(Player_Change_Mess)
   public:
-    kezo::platform::Ref<kezo::platform::SkinnedMeshRenderer> myMesh;
-    std::vector<std::shared_ptr<kezo::platform::ArticulatedMesh>> Mesh_Change;
+    kp::Ref<kp::SkinnedMeshRenderer> myMesh;
+    std::vector<std::shared_ptr<kp::ArticulatedMesh>> Mesh_Change;
     int index = 0;  // the pick
 
     void Start() override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace kezo::platform {
@@ -15,18 +16,18 @@ class SkinnedMeshRenderer;
 
 namespace KEZO {
 
-class Player_DollEx_Equip : public kezo::platform::Component {
+class Player_DollEx_Equip : public kp::Component {
     KEZO_COMPONENT(Player_DollEx_Equip)
   public:
-    kezo::platform::Ref<kezo::platform::Transform> trsCap_Pos;  // cap attachment point
+    kp::Ref<kp::Transform> trsCap_Pos;  // cap attachment point
     int Cap_Chosen = -1;
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> objCaps;  // cap templates
-    kezo::platform::Ref<kezo::platform::Transform> trsBack_Pos;            // back-piece attachment point
+    std::vector<kp::Ref<kp::GameObject>> objCaps;  // cap templates
+    kp::Ref<kp::Transform> trsBack_Pos;            // back-piece attachment point
     int Back_Chosen = -1;
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> objBacks;  // back-piece templates
-    kezo::platform::Ref<kezo::platform::SkinnedMeshRenderer> bodyRender;
+    std::vector<kp::Ref<kp::GameObject>> objBacks;  // back-piece templates
+    kp::Ref<kp::SkinnedMeshRenderer> bodyRender;
     int Color_Chosen = -1;
-    std::vector<std::shared_ptr<kezo::platform::Material>> bodyMaterial;
+    std::vector<std::shared_ptr<kp::Material>> bodyMaterial;
 
     void Start() override;
 };
@@ -37,7 +38,7 @@ namespace dressing {
 // name an entry.
 bool Choose(int& chosen, size_t count, const char* what, const std::string& owner);
 // Attaches a copy of `item` under `point`, at its origin with unit scale and no rotation.
-void Attach(kezo::platform::GameObject* item, kezo::platform::Transform* point);
+void Attach(kp::GameObject* item, kp::Transform* point);
 }  // namespace dressing
 
 }  // namespace KEZO

@@ -1,7 +1,7 @@
 #include "level/UILevelSelection.h"
 
 #include "data/GLOBAL_VALUE.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "level/UILevelbutton.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

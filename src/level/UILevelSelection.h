@@ -1,18 +1,19 @@
 #pragma once
 // The level-selection screen: one button per level of the active job, open up to the stored
 // level reached, locked beyond it. Built each time the screen object first becomes active.
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class UILevelSelection : public kezo::platform::Component {
+class UILevelSelection : public kp::Component {
     KEZO_COMPONENT(UILevelSelection)
   public:
     // The selection screen created last.
-    static inline kezo::platform::Ref<UILevelSelection> instance;
+    static inline kp::Ref<UILevelSelection> instance;
 
-    kezo::platform::Ref<kezo::platform::Transform> btnLevel_parent;  // holds the buttons
-    kezo::platform::Ref<kezo::platform::GameObject> btnLevel_prefabs;
+    kp::Ref<kp::Transform> btnLevel_parent;  // holds the buttons
+    kp::Ref<kp::GameObject> btnLevel_prefabs;
     int levelTotal = 0;  // NumberLevel of the active job
     int levelReach = 0;  // the stored level reached, read with levelTotal
 

@@ -4,7 +4,7 @@
 
 #include "audio/SoundManager.h"
 #include "data/GLOBAL_VALUE.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "level/UILevelSelection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"

@@ -3,11 +3,12 @@
 // unit behind them: every event is accepted and ignored.
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class CharDemo_AniScript : public kezo::platform::Component {
+class CharDemo_AniScript : public kp::Component {
     KEZO_COMPONENT(CharDemo_AniScript)
   public:
     void CamShake(float) {}

@@ -1,12 +1,13 @@
 #pragma once
 // A unit's hit points (on the unit's root object). Every change is broadcast through the one
 // process-wide OnHealthChange event with the unit's health fraction and root object.
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 
 namespace KEZO {
 
-class HealthSystem : public kezo::platform::Component {
+class HealthSystem : public kp::Component {
     KEZO_COMPONENT(HealthSystem)
   public:
     int MaxHp = 20;
@@ -14,7 +15,7 @@ class HealthSystem : public kezo::platform::Component {
     bool invulnerable = false;
 
     // (fraction CurrentHp / MaxHp, the unit's root object), shared by all units.
-    static kezo::platform::Event<float, kezo::platform::GameObject*> OnHealthChange;
+    static kp::Event<float, kp::GameObject*> OnHealthChange;
 
     // Removes health (unless invulnerable); at 0 the unit's root receives "Death". The change
     // event follows in every case.

@@ -9,6 +9,7 @@
 // The joypad is polled after the keyboard, so while a controller is connected its stick and
 // defend button decide the direction and the defend flag; keys still punch, kick and jump.
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
@@ -18,35 +19,35 @@ namespace KEZO {
 
 class UIManager;
 
-class InputManager : public kezo::platform::Component {
+class InputManager : public kp::Component {
     KEZO_COMPONENT(InputManager)
   public:
     bool UseKeyboardInput = false;    // poll the keyboard (forced off at start)
     bool UseJoypadInput = false;      // poll the joypad (forced off at start)
     bool UseTouchScreenInput = true;  // use the on-screen controls (forced on at start)
-    kezo::platform::KeyCode Left = kezo::platform::KeyCode::LeftArrow;
-    kezo::platform::KeyCode Right = kezo::platform::KeyCode::RightArrow;
-    kezo::platform::KeyCode Up = kezo::platform::KeyCode::UpArrow;
-    kezo::platform::KeyCode Down = kezo::platform::KeyCode::DownArrow;
-    kezo::platform::KeyCode PunchKey = kezo::platform::KeyCode::C;
-    kezo::platform::KeyCode KickKey = kezo::platform::KeyCode::X;
-    kezo::platform::KeyCode DefendKey = kezo::platform::KeyCode::Z;
-    kezo::platform::KeyCode JumpKey = kezo::platform::KeyCode::Space;
-    kezo::platform::KeyCode PK_PickupKey = kezo::platform::KeyCode::D;  // lift or item
-    kezo::platform::KeyCode PK_ThrowKey = kezo::platform::KeyCode::D;   // the pick-up key by default
-    int JoypadPunch = 2;                                                // joypad buttons (A=0, B=1, X=2, Y=3)
+    kp::KeyCode Left = kp::KeyCode::LeftArrow;
+    kp::KeyCode Right = kp::KeyCode::RightArrow;
+    kp::KeyCode Up = kp::KeyCode::UpArrow;
+    kp::KeyCode Down = kp::KeyCode::DownArrow;
+    kp::KeyCode PunchKey = kp::KeyCode::C;
+    kp::KeyCode KickKey = kp::KeyCode::X;
+    kp::KeyCode DefendKey = kp::KeyCode::Z;
+    kp::KeyCode JumpKey = kp::KeyCode::Space;
+    kp::KeyCode PK_PickupKey = kp::KeyCode::D;  // lift or item
+    kp::KeyCode PK_ThrowKey = kp::KeyCode::D;   // the pick-up key by default
+    int JoypadPunch = 2;                        // joypad buttons (A=0, B=1, X=2, Y=3)
     int JoypadKick = 3;
     int JoypadDefend = 1;
     int JoypadJump = 0;
 
     // The movement direction, raised every frame (and once more by keyboard or joypad polling).
-    static inline kezo::platform::Event<kezo::platform::Vec2> onInputEvent;
+    static inline kp::Event<kp::Vec2> onInputEvent;
     // Combat actions, raised as they happen.
-    static inline kezo::platform::Event<INPUTACTION> onCombatInputEvent;
+    static inline kp::Event<INPUTACTION> onCombatInputEvent;
 
-    kezo::platform::Ref<UIManager> _UIManager;  // the level's screen manager, found at start
-    kezo::platform::Vec2 dir{0, 0};             // written by the joystick or by polling
-    bool TouchScreenActive = false;             // the "TouchScreenControls" panel is shown
+    kp::Ref<UIManager> _UIManager;   // the level's screen manager, found at start
+    kp::Vec2 dir{0, 0};              // written by the joystick or by polling
+    bool TouchScreenActive = false;  // the "TouchScreenControls" panel is shown
     // The defend control is held; kept across scenes until the next write.
     static inline bool defendKeyDown = false;
 
@@ -55,7 +56,7 @@ class InputManager : public kezo::platform::Component {
     static inline bool desktopKeyboardAndJoypad = false;
 
     // Raises onInputEvent with `dir` when it has subscribers.
-    static void InputEvent(kezo::platform::Vec2 dir);
+    static void InputEvent(kp::Vec2 dir);
     // Raises onCombatInputEvent with `action` when it has subscribers.
     static void CombatInputEvent(INPUTACTION action);
     // Sets the held defend flag.

@@ -15,6 +15,7 @@
 #include "data/CombatTypes.h"
 #include "data/DamageObject.h"
 #include "data/IDamagable.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Rigidbody.h"
@@ -47,16 +48,16 @@ class RecordPointer {
     DamageObject* record_ = nullptr;
 };
 
-class PlayerCombat : public kezo::platform::Component, public IDamagable {
+class PlayerCombat : public kp::Component, public IDamagable {
     KEZO_COMPONENT(PlayerCombat)
   public:
     // The level's fighter; set at creation.
-    static inline kezo::platform::Ref<PlayerCombat> instance;
+    static inline kp::Ref<PlayerCombat> instance;
 
-    kezo::platform::Ref<kezo::platform::Transform> weaponBone;  // hand: held weapon, carried enemy
-    kezo::platform::Ref<UnitAnimator> animator;                 // the model's bridge, found at start
-    kezo::platform::Ref<UnitState> playerState;
-    kezo::platform::Ref<kezo::platform::Rigidbody> rb;
+    kp::Ref<kp::Transform> weaponBone;  // hand: held weapon, carried enemy
+    kp::Ref<UnitAnimator> animator;     // the model's bridge, found at start
+    kp::Ref<UnitState> playerState;
+    kp::Ref<kp::Rigidbody> rb;
     float hitZRange = 2.0f;  // depth of every attack hit box, world units
     int attackNum = -1;      // step of the active combo
     std::vector<DamageObject> PunchCombo;
@@ -86,7 +87,7 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
     std::string DeathVoiceSFX;
     std::string defenceHitSFX;
     DIRECTION currentDirection = DIRECTION::Right;  // combat facing, follows the stick at once
-    kezo::platform::Ref<kezo::platform::GameObject> itemInRange;
+    kp::Ref<kp::GameObject> itemInRange;
     std::optional<Weapon> currentWeapon;  // the held weapon, if any
     bool continuePunchCombo = false;      // a press buffered during the running step
     bool continueKickCombo = false;
@@ -99,11 +100,11 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
     int EnemyLayer = -1;
     int DestroyableObjectLayer = -1;
     int EnvironmentLayer = -1;
-    kezo::platform::LayerMask HitLayerMask;       // "Enemy" and "DestroyableObject"
-    bool isGrounded = false;                      // the animator's "isGrounded", copied every frame
-    kezo::platform::Vec3 fixedVelocity{0, 0, 0};  // applied at the next physics step
+    kp::LayerMask HitLayerMask;       // "Enemy" and "DestroyableObject"
+    bool isGrounded = false;          // the animator's "isGrounded", copied every frame
+    kp::Vec3 fixedVelocity{0, 0, 0};  // applied at the next physics step
     bool updateVelocity = false;
-    kezo::platform::Ref<InputManager> inputManager;
+    kp::Ref<InputManager> inputManager;
     INPUTACTION lastAttackInput = INPUTACTION::NONE;
     DIRECTION lastAttackDirection = DIRECTION::Right;
     bool isItem_inRange = false;
@@ -130,7 +131,7 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
 
     // ---- Attack side ----
     // Movement event of the input hub: the combat facing follows the stick in every state.
-    void MovementInputEvent(kezo::platform::Vec2 dir);
+    void MovementInputEvent(kp::Vec2 dir);
     // Combat event of the input hub: starts attacks, buffers combo presses, picks up items.
     void CombatInputEvent(INPUTACTION action);
     // End of an attack, a hit-stun or a pick-up: plays a buffered combo step or goes IDLE.
@@ -140,21 +141,21 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
     // Turns the fighter to face `dir` at once (Left or Right; others are ignored).
     void TurnToDir(DIRECTION dir);
     // The object lies in front of the fighter along its combat facing.
-    bool isFacingTarget(const kezo::platform::GameObject* g) const;
+    bool isFacingTarget(const kp::GameObject* g) const;
     // The nearest enemy in front within GroundAttackDistance lies on the ground.
     bool NearbyEnemyDown() const;
     // Takes `w` into the hand: the held copy of its hand template goes under weaponBone.
     void equipWeapon(const Weapon& w);
     const std::optional<Weapon>& GetCurrentWeapon() const { return currentWeapon; }
     // Messages of a pickup item the fighter comes near or leaves.
-    void ItemInRange(kezo::platform::GameObject* item);
-    void ItemOutOfRange(kezo::platform::GameObject* item);
+    void ItemInRange(kp::GameObject* item);
+    void ItemOutOfRange(kp::GameObject* item);
     // Plays the pick-up of the item in range; the item is asked to give itself 0.2 s later.
     void interactWithItem();
     // Sends "OnPickup" to the item in range, if it still exists.
     void pickupItem();
     // Stores a velocity for the body to take at this component's next physics step.
-    void SetVelocity(const kezo::platform::Vec3& velocity);
+    void SetVelocity(const kp::Vec3& velocity);
 
     // ---- Receive side ----
     // An attack reaches the fighter (enemy hit tests, projectiles).
@@ -166,7 +167,7 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
     // Counts a landed hit toward a knock-down, restarting after hitKnockDownResetTime seconds.
     void UpdateHitCounter();
     // Launch, fall, slide, lie and stand up, facing the attacker. Start it on this component.
-    kezo::platform::Sequence KnockDownSequence(kezo::platform::Ref<kezo::platform::GameObject> inflictor);
+    kp::Sequence KnockDownSequence(kp::Ref<kp::GameObject> inflictor);
     // Ground below the capsule (0.1 units below its bottom) on the "Environment" layer.
     bool IsGrounded() const;
     // The capsule's lower half touches the level's dead ground.
@@ -200,16 +201,16 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
   private:
     void doAttack(DamageObject& d, UNITSTATE state, INPUTACTION input);
     void JumpKick();
-    kezo::platform::Sequence JumpKickSequence();
+    kp::Sequence JumpKickSequence();
     // Index of the next combo step under the window rule.
     int NextComboStep(int length, bool buffered) const;
     void useCurrentWeapon();
-    kezo::platform::Sequence DestroyWeaponAfter(float seconds);
+    kp::Sequence DestroyWeaponAfter(float seconds);
     void StartWeaponDestruction(float seconds);
     // Keeps the attack in progress readable once the weapon record it points at goes away.
     void RetireWeaponAttack();
     void UpdatePickupButton();
-    kezo::platform::GameObject* CarriedEnemy() const;
+    kp::GameObject* CarriedEnemy() const;
     UNITSTATE State() const;
     void SetState(UNITSTATE state);
     bool InStates(const std::vector<UNITSTATE>& states) const;
@@ -217,7 +218,7 @@ class PlayerCombat : public kezo::platform::Component, public IDamagable {
     void PlayAtChest(const std::string& sfx) const;
 
     DamageObject retiredWeaponAttack_;
-    kezo::platform::SequenceId knockDown_;
+    kp::SequenceId knockDown_;
 };
 
 }  // namespace KEZO

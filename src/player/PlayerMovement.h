@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/render/CameraMath.h"
@@ -22,36 +23,36 @@ class UnitAnimator;
 class UnitState;
 class PlayerCombat;
 
-class PlayerMovement : public kezo::platform::Component {
+class PlayerMovement : public kp::Component {
     KEZO_COMPONENT(PlayerMovement)
   public:
-    kezo::platform::Ref<UnitAnimator> animator;  // found under the fighter when not assigned
-    kezo::platform::Ref<kezo::platform::Rigidbody> rb;
-    kezo::platform::Ref<UnitState> playerState;
-    kezo::platform::Ref<kezo::platform::CapsuleCollider> capsule;  // sizes every probe
-    float walkSpeed = 3.0f;                                        // along x, units per second
-    float ZSpeed = 1.5f;              // along z (depth) on the ground and in the air, units per second
-    float JumpForce = 8.0f;           // upward take-off speed, units per second
-    bool AllowDepthJumping = false;   // depth input steers in the air
-    float AirAcceleration = 3.0f;     // air steering gain
-    float AirMaxSpeed = 3.0f;         // limit of the horizontal air speed, units per second
-    float rotationSpeed = 15.0f;      // turning on the ground, radians per second
-    float jumpRotationSpeed = 30.0f;  // turning in the air, radians per second
-    float lookAheadDistance = 0.2f;   // reach of the wall probe ahead, units
-    float landRecoveryTime = 0.1f;    // seconds in LAND after touching down
-    kezo::platform::LayerMask CollisionLayer;  // ground and walls
-    std::string jumpUpVoice;                   // played at take-off; none when empty
-    std::string jumpLandVoice;                 // played on landing; none when empty
+    kp::Ref<UnitAnimator> animator;  // found under the fighter when not assigned
+    kp::Ref<kp::Rigidbody> rb;
+    kp::Ref<UnitState> playerState;
+    kp::Ref<kp::CapsuleCollider> capsule;  // sizes every probe
+    float walkSpeed = 3.0f;                // along x, units per second
+    float ZSpeed = 1.5f;                   // along z (depth) on the ground and in the air, units per second
+    float JumpForce = 8.0f;                // upward take-off speed, units per second
+    bool AllowDepthJumping = false;        // depth input steers in the air
+    float AirAcceleration = 3.0f;          // air steering gain
+    float AirMaxSpeed = 3.0f;              // limit of the horizontal air speed, units per second
+    float rotationSpeed = 15.0f;           // turning on the ground, radians per second
+    float jumpRotationSpeed = 30.0f;       // turning in the air, radians per second
+    float lookAheadDistance = 0.2f;        // reach of the wall probe ahead, units
+    float landRecoveryTime = 0.1f;         // seconds in LAND after touching down
+    kp::LayerMask CollisionLayer;          // ground and walls
+    std::string jumpUpVoice;               // played at take-off; none when empty
+    std::string jumpLandVoice;             // played on landing; none when empty
     DIRECTION currentDirection = DIRECTION::Right;
-    kezo::platform::Vec2 inputDirection{0, 0};
+    kp::Vec2 inputDirection{0, 0};
     bool jumpInProgress = false;
     bool isGrounded = false;
     bool isDead = false;
-    kezo::platform::Vec3 fixedVelocity{0, 0, 0};  // applied at the next physics step
+    kp::Vec3 fixedVelocity{0, 0, 0};  // applied at the next physics step
     bool updateVelocity = false;
-    kezo::platform::FrustumPlanes frustrumPlanes{};  // of the last view test
+    kp::FrustumPlanes frustrumPlanes{};  // of the last view test
     bool playerInCameraView = false;
-    kezo::platform::Ref<PlayerCombat> playerCombat;
+    kp::Ref<PlayerCombat> playerCombat;
     std::vector<UNITSTATE> MovementStates{UNITSTATE::IDLE,          UNITSTATE::WALK,
                                           UNITSTATE::JUMPING,       UNITSTATE::JUMPKICK,
                                           UNITSTATE::LAND,          UNITSTATE::PK_PICKED_WAKING,
@@ -60,7 +61,7 @@ class PlayerMovement : public kezo::platform::Component {
                                         UNITSTATE::PK_THROW, UNITSTATE::PK_PICKED_IDLE};
 
     // Movement event of the input hub: walks on the ground or steers in the air.
-    void InputEvent(kezo::platform::Vec2 dir);
+    void InputEvent(kp::Vec2 dir);
     // Combat event of the input hub: a JUMP starts a jump when the fighter may jump.
     void InputEventAction(INPUTACTION action);
     // The "Death" message: blocks all further movement and stops the fighter.
@@ -92,10 +93,10 @@ class PlayerMovement : public kezo::platform::Component {
     void FixedUpdate() override;
 
   private:
-    kezo::platform::Sequence DoJump();
-    void MoveGrounded(kezo::platform::Vec2 dir);
-    void MoveAirborne(kezo::platform::Vec2 dir);
-    void SetFixedVelocity(const kezo::platform::Vec3& velocity);
+    kp::Sequence DoJump();
+    void MoveGrounded(kp::Vec2 dir);
+    void MoveAirborne(kp::Vec2 dir);
+    void SetFixedVelocity(const kp::Vec3& velocity);
     bool CanMove() const;
     UNITSTATE CurrentState() const;
     // The body's vertical speed plus one physics step of gravity.

@@ -3,14 +3,13 @@
 // another; a button with `updateEveryFrame` (the defend button) also mirrors its pressed state
 // into the hub's held defend flag every frame.
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/PointerEvents.h"
 
 namespace KEZO {
 
-class UIButton : public kezo::platform::Component,
-                 public kezo::platform::IPointerDownHandler,
-                 public kezo::platform::IPointerUpHandler {
+class UIButton : public kp::Component, public kp::IPointerDownHandler, public kp::IPointerUpHandler {
     KEZO_COMPONENT(UIButton)
   public:
     INPUTACTION actionDown = INPUTACTION::NONE;  // raised on press
@@ -19,8 +18,8 @@ class UIButton : public kezo::platform::Component,
     bool pressed = false;
 
     void Update() override;
-    void OnPointerDown(const kezo::platform::PointerEventData& eventData) override;
-    void OnPointerUp(const kezo::platform::PointerEventData& eventData) override;
+    void OnPointerDown(const kp::PointerEventData& eventData) override;
+    void OnPointerUp(const kp::PointerEventData& eventData) override;
 };
 
 }  // namespace KEZO

@@ -6,21 +6,22 @@
 #include <string>
 
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class UnitAnimator : public kezo::platform::Component {
+class UnitAnimator : public kp::Component {
     KEZO_COMPONENT(UnitAnimator)
   public:
-    DIRECTION currentDirection = DIRECTION::Right;                   // the unit's facing as last copied in
-    kezo::platform::Ref<kezo::platform::GameObject> DustEffectLand;  // templates of the effects
-    kezo::platform::Ref<kezo::platform::GameObject> DustEffectJump;
-    kezo::platform::Ref<kezo::platform::GameObject> HitEffect;
-    kezo::platform::Ref<kezo::platform::GameObject> DefendEffect;
-    kezo::platform::Ref<kezo::platform::Animator> animator;  // taken from this object when empty
-    bool isplayer = false;                                   // the parent is tagged "Player"
+    DIRECTION currentDirection = DIRECTION::Right;  // the unit's facing as last copied in
+    kp::Ref<kp::GameObject> DustEffectLand;         // templates of the effects
+    kp::Ref<kp::GameObject> DustEffectJump;
+    kp::Ref<kp::GameObject> HitEffect;
+    kp::Ref<kp::GameObject> DefendEffect;
+    kp::Ref<kp::Animator> animator;  // taken from this object when empty
+    bool isplayer = false;           // the parent is tagged "Player"
 
     // ---- Called by the unit's logic ----
     void SetAnimatorTrigger(const std::string& name);
@@ -30,7 +31,7 @@ class UnitAnimator : public kezo::platform::Component {
     // Waits `delayBeforeStart` seconds, blinks the model's renderers for 2 s, faster and faster,
     // then removes the unit's root object (at once when the model has no renderer). Start it on
     // this component: StartSequence(Flicker(delay)).
-    kezo::platform::Sequence Flicker(float delayBeforeStart);
+    kp::Sequence Flicker(float delayBeforeStart);
 
     // ---- Called by animation events (and some directly by the unit's logic) ----
     // The end of a step: forwarded to the combat component's Ready.
@@ -60,9 +61,9 @@ class UnitAnimator : public kezo::platform::Component {
     void Awake() override;
 
   private:
-    kezo::platform::Sequence Push(float force);
-    kezo::platform::GameObject* ParentObject() const;
-    void CreateEffect(const kezo::platform::Ref<kezo::platform::GameObject>& effect, float height);
+    kp::Sequence Push(float force);
+    kp::GameObject* ParentObject() const;
+    void CreateEffect(const kp::Ref<kp::GameObject>& effect, float height);
 };
 
 }  // namespace KEZO

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
@@ -12,21 +13,21 @@ namespace KEZO {
 
 class UICharSelectionPortrait;
 
-class CharSelection : public kezo::platform::Component {
+class CharSelection : public kp::Component {
     KEZO_COMPONENT(CharSelection)
   public:
-    kezo::platform::Ref<kezo::platform::GameObject> ContinueButton;  // hidden until a fighter is picked
+    kp::Ref<kp::GameObject> ContinueButton;  // hidden until a fighter is picked
     std::string ContinueButtonSFXOnClick;
     bool rightButtonDown = false;  // edge flags of the horizontal input
     bool leftButtonDown = false;
-    std::vector<kezo::platform::Ref<UICharSelectionPortrait>> portraits;  // below this screen, in order
+    std::vector<kp::Ref<UICharSelectionPortrait>> portraits;  // below this screen, in order
 
     // Records the fighter template chosen for the levels and shows the continue button.
-    void SelectPlayer(kezo::platform::GameObject* playerTemplate);
+    void SelectPlayer(kp::GameObject* playerTemplate);
     // Button sound, then the "LevelSelection" screen alone.
     void OnContinueButtonClick();
     // Movement input: one step left or right per push of the stick away from the centre.
-    void InputEvent(kezo::platform::Vec2 dir);
+    void InputEvent(kp::Vec2 dir);
     // Picks the roster button before / after the selected one (no wrap-around).
     void OnLeftButtonDown();
     void OnRightButtonDown();

@@ -3,11 +3,12 @@
 #include <memory>
 
 #include "data/LevelData.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class CharacterSelection_fix : public kezo::platform::Component {
+class CharacterSelection_fix : public kp::Component {
     KEZO_COMPONENT(CharacterSelection_fix)
   public:
     std::shared_ptr<LevelData> myLevelData;  // loaded at start; not otherwise used
@@ -15,7 +16,7 @@ class CharacterSelection_fix : public kezo::platform::Component {
     void Start() override;
 
   private:
-    kezo::platform::Sequence CheckScreen();
+    kp::Sequence CheckScreen();
 };
 
 }  // namespace KEZO

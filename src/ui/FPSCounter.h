@@ -1,16 +1,17 @@
 #pragma once
 // A diagnostic frames-per-second label. It removes its object when it starts unless the
 // "GameSettings" asset sets showFPSCounter.
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Text.h"
 
 namespace KEZO {
 
-class FPSCounter : public kezo::platform::Component {
+class FPSCounter : public kp::Component {
     KEZO_COMPONENT(FPSCounter)
   public:
-    kezo::platform::Ref<kezo::platform::Text> label;  // this object's text when empty
-    float updateInterval = 0.5f;                      // unscaled seconds between two readings
+    kp::Ref<kp::Text> label;      // this object's text when empty
+    float updateInterval = 0.5f;  // unscaled seconds between two readings
 
     void Start() override;
     void Update() override;

@@ -2,6 +2,7 @@
 // The game-over screen: a pulsing prompt, and any tap, Return or a punch or kick restarts the
 // level (once per showing of the screen).
 #include "data/CombatTypes.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Text.h"
 #include "ui/ColorGradient.h"
@@ -9,13 +10,13 @@
 
 namespace KEZO {
 
-class GameOverScrn : public kezo::platform::Component {
+class GameOverScrn : public kp::Component {
     KEZO_COMPONENT(GameOverScrn)
   public:
-    kezo::platform::Ref<kezo::platform::Text> text;  // the prompt
-    ColorGradient ColorTransition;                   // the prompt runs start -> end -> start
-    float speed = 3.5f;                              // pulse speed
-    kezo::platform::Ref<UIFader> fader;
+    kp::Ref<kp::Text> text;         // the prompt
+    ColorGradient ColorTransition;  // the prompt runs start -> end -> start
+    float speed = 3.5f;             // pulse speed
+    kp::Ref<UIFader> fader;
     bool restartInProgress = false;
 
     // Combat input of the input hub: a punch or a kick restarts.
@@ -29,7 +30,7 @@ class GameOverScrn : public kezo::platform::Component {
     void Update() override;
 
   private:
-    kezo::platform::Sequence ReloadAfter(float seconds);
+    kp::Sequence ReloadAfter(float seconds);
 };
 
 }  // namespace KEZO

@@ -2,19 +2,20 @@
 // An on-screen diamond counter. The balance itself is the stored "Diamond" value: every change
 // reads it, adds, stores it and shows it on every active counter, so diamonds collected by
 // pickups while a counter is up are never written over by an old copy.
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Text.h"
 
 namespace KEZO {
 
-class Ix_Diamond : public kezo::platform::Component {
+class Ix_Diamond : public kp::Component {
     KEZO_COMPONENT(Ix_Diamond)
   public:
     // The counter created last.
-    static inline kezo::platform::Ref<Ix_Diamond> instance;
+    static inline kp::Ref<Ix_Diamond> instance;
 
-    kezo::platform::Ref<kezo::platform::Text> txtDiamond;  // shows ": " and the balance
-    int diamond = 0;                                       // the balance as this counter last showed it
+    kp::Ref<kp::Text> txtDiamond;  // shows ": " and the balance
+    int diamond = 0;               // the balance as this counter last showed it
 
     // Adds `_amount` (negative spends) to the stored balance and shows it on every active counter.
     void Add_Diamond(int _amount);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level/EventSteps.h"
+#include "platform/Alias.h"
 #include "platform/anim/Animator.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -17,18 +18,18 @@ class MenuSelect_Manager : public EventSteps {
     KEZO_COMPONENT(MenuSelect_Manager)
   public:
     // The menu of the current scene; set at creation.
-    static inline kezo::platform::Ref<MenuSelect_Manager> instance;
+    static inline kp::Ref<MenuSelect_Manager> instance;
 
-    std::vector<CharButtonData> charButtonData;  // the roster records, from the screen manager
-    std::string PlayerName_UICharSelection;      // template name of the picked fighter
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> charDemo_List;  // in roster order
+    std::vector<CharButtonData> charButtonData;          // the roster records, from the screen manager
+    std::string PlayerName_UICharSelection;              // template name of the picked fighter
+    std::vector<kp::Ref<kp::GameObject>> charDemo_List;  // in roster order
     int index_CurrentCharDemo = 0;
-    kezo::platform::Ref<kezo::platform::Animator> aniCurrentChar;
-    kezo::platform::Ref<kezo::platform::Text> txtCharName;
-    kezo::platform::Ref<kezo::platform::Slider> sld_HP;  // 0..1
-    kezo::platform::Ref<kezo::platform::Slider> sld_power;
-    kezo::platform::Ref<kezo::platform::Slider> sld_speed;
-    kezo::platform::Ref<kezo::platform::Slider> sld_jump;
+    kp::Ref<kp::Animator> aniCurrentChar;
+    kp::Ref<kp::Text> txtCharName;
+    kp::Ref<kp::Slider> sld_HP;  // 0..1
+    kp::Ref<kp::Slider> sld_power;
+    kp::Ref<kp::Slider> sld_speed;
+    kp::Ref<kp::Slider> sld_jump;
     int maxHP = 30;          // health that fills the bar
     int maxPower = 5;        // power that fills the bar
     float maxSpeed = 3.0f;   // walk speed (units per second) that fills the bar
@@ -54,7 +55,7 @@ class MenuSelect_Manager : public EventSteps {
     // Name and stat bars of the demo model shown.
     void Show_CharParameter();
     // Strips a fighter copy down to a model that only plays animations.
-    void ReskinPlayer(kezo::platform::GameObject* model);
+    void ReskinPlayer(kp::GameObject* model);
 
     void Awake() override;
     void Start() override;
@@ -63,7 +64,7 @@ class MenuSelect_Manager : public EventSteps {
     const char* NotePrefix() const override { return "MenuSelect_Manager: "; }
 
   private:
-    kezo::platform::Sequence ShowDemosNextFrame(kezo::platform::Ref<kezo::platform::GameObject> holder);
+    kp::Sequence ShowDemosNextFrame(kp::Ref<kp::GameObject> holder);
 };
 
 }  // namespace KEZO

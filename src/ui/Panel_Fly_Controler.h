@@ -5,6 +5,7 @@
 // and "Down" / "Down_return" (pause); without an animator the backdrop fades in and out instead.
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Slider.h"
@@ -14,23 +15,23 @@ namespace KEZO {
 
 class UICharSelectionPortrait;
 
-class Panel_Fly_Controler : public kezo::platform::Component {
+class Panel_Fly_Controler : public kp::Component {
     KEZO_COMPONENT(Panel_Fly_Controler)
   public:
     // The panel controller created last.
-    static inline kezo::platform::Ref<Panel_Fly_Controler> instance;
+    static inline kp::Ref<Panel_Fly_Controler> instance;
 
-    kezo::platform::Ref<kezo::platform::GameObject> Panel_Background;  // behind every panel
-    kezo::platform::Ref<kezo::platform::GameObject> Panel_CharAds;
-    kezo::platform::Ref<kezo::platform::GameObject> Panel_CharDiamond;
-    kezo::platform::Ref<kezo::platform::Text> txtPanel_CharDiamond;
-    kezo::platform::Ref<kezo::platform::GameObject> Panel_CharLevel;
-    kezo::platform::Ref<kezo::platform::Text> txtPanel_CharLevel;
-    kezo::platform::Ref<kezo::platform::GameObject> Panel_DiamondAds;
-    kezo::platform::Ref<kezo::platform::GameObject> Panel_Pause;
-    kezo::platform::Ref<kezo::platform::Slider> sliderVolume_Music;  // 0..1
-    kezo::platform::Ref<kezo::platform::Slider> sliderVolume_Voice;  // 0..1
-    kezo::platform::Ref<kezo::platform::Animator> myAni;             // from this object when first active
+    kp::Ref<kp::GameObject> Panel_Background;  // behind every panel
+    kp::Ref<kp::GameObject> Panel_CharAds;
+    kp::Ref<kp::GameObject> Panel_CharDiamond;
+    kp::Ref<kp::Text> txtPanel_CharDiamond;
+    kp::Ref<kp::GameObject> Panel_CharLevel;
+    kp::Ref<kp::Text> txtPanel_CharLevel;
+    kp::Ref<kp::GameObject> Panel_DiamondAds;
+    kp::Ref<kp::GameObject> Panel_Pause;
+    kp::Ref<kp::Slider> sliderVolume_Music;  // 0..1
+    kp::Ref<kp::Slider> sliderVolume_Voice;  // 0..1
+    kp::Ref<kp::Animator> myAni;             // from this object when first active
 
     // Seconds the backdrop takes to fade in or out when there is no animator.
     static constexpr float kFadeSeconds = 0.2f;
@@ -70,12 +71,12 @@ class Panel_Fly_Controler : public kezo::platform::Component {
     void PlayState(const char* state, bool fadeIn, bool hideDialogsAfter);
     void SetSlidersFromStore();
     static UICharSelectionPortrait* OpenRosterButton();
-    kezo::platform::Sequence FadeBackdrop(float from, float to, bool hideDialogsAfter);
-    kezo::platform::Sequence PauseAfter(float seconds);
-    kezo::platform::Sequence HidePauseAfter(float seconds);
-    kezo::platform::SequenceId fade_;
-    kezo::platform::SequenceId pausing_;
-    kezo::platform::SequenceId hiding_;
+    kp::Sequence FadeBackdrop(float from, float to, bool hideDialogsAfter);
+    kp::Sequence PauseAfter(float seconds);
+    kp::Sequence HidePauseAfter(float seconds);
+    kp::SequenceId fade_;
+    kp::SequenceId pausing_;
+    kp::SequenceId hiding_;
 };
 
 }  // namespace KEZO

@@ -9,6 +9,7 @@
 // (one revive again, the old fighter forgotten, the overlay hidden).
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
@@ -16,11 +17,11 @@
 
 namespace KEZO {
 
-class Revive_Manager : public kezo::platform::Component {
+class Revive_Manager : public kp::Component {
     KEZO_COMPONENT(Revive_Manager)
   public:
     // The level's revive controller; set at creation.
-    static inline kezo::platform::Ref<Revive_Manager> instance;
+    static inline kp::Ref<Revive_Manager> instance;
 
     // Seconds between two looks at where the fighter stands.
     static constexpr float kTrackSeconds = 2.0f;
@@ -28,13 +29,13 @@ class Revive_Manager : public kezo::platform::Component {
     static constexpr float kGraceSeconds = 3.0f;
 
     std::string PlayerName;  // fighter template name: the player object's name without "(Clone)"
-    kezo::platform::Ref<kezo::platform::GameObject> PlayerObj;
-    kezo::platform::Vec3 revivePos{0, 0, 0};                           // last grounded position + (0, 1, 0)
-    kezo::platform::Ref<kezo::platform::GameObject> myCanvas;          // the revive overlay
-    kezo::platform::Ref<kezo::platform::GameObject> panel_revive;      // the offer with its countdown
-    kezo::platform::Ref<kezo::platform::GameObject> panel_select_pos;  // hidden while the offer shows
-    int Revive_Times = 1;                                              // revives left in this level
-    kezo::platform::Ref<kezo::platform::Text> txtCount;
+    kp::Ref<kp::GameObject> PlayerObj;
+    kp::Vec3 revivePos{0, 0, 0};               // last grounded position + (0, 1, 0)
+    kp::Ref<kp::GameObject> myCanvas;          // the revive overlay
+    kp::Ref<kp::GameObject> panel_revive;      // the offer with its countdown
+    kp::Ref<kp::GameObject> panel_select_pos;  // hidden while the offer shows
+    int Revive_Times = 1;                      // revives left in this level
+    kp::Ref<kp::Text> txtCount;
     int CountMax = 10;
     int Count = 0;
 
@@ -57,11 +58,11 @@ class Revive_Manager : public kezo::platform::Component {
     void Start() override;
 
   private:
-    kezo::platform::Sequence Countdown();
-    kezo::platform::Sequence TrackPlayer();
-    kezo::platform::Sequence ReViveCharacter();
-    void OnSceneLoaded(const kezo::platform::SceneInfo& scene);
-    kezo::platform::SequenceId countdown_;
+    kp::Sequence Countdown();
+    kp::Sequence TrackPlayer();
+    kp::Sequence ReViveCharacter();
+    void OnSceneLoaded(const kp::SceneInfo& scene);
+    kp::SequenceId countdown_;
 };
 
 }  // namespace KEZO

@@ -4,6 +4,7 @@
 // the button, records the choice for the levels and runs the menu's "fighter chosen" step.
 #include <string>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/ui/Image.h"
@@ -12,10 +13,10 @@
 
 namespace KEZO {
 
-class UICharSelectionPortrait : public kezo::platform::Component,
-                                public kezo::platform::IPointerEnterHandler,
-                                public kezo::platform::IPointerExitHandler,
-                                public kezo::platform::IPointerClickHandler {
+class UICharSelectionPortrait : public kp::Component,
+                                public kp::IPointerEnterHandler,
+                                public kp::IPointerExitHandler,
+                                public kp::IPointerClickHandler {
     KEZO_COMPONENT(UICharSelectionPortrait)
   public:
     enum class LockStatus : int32_t { noLock = 0, Lock_level = 1, Lock_Ads = 2, Lock_Diamonds = 3 };
@@ -23,24 +24,24 @@ class UICharSelectionPortrait : public kezo::platform::Component,
     // Shop cost that unlocks a fighter by a rewarded advertisement.
     static constexpr int kAdsCost = 999;
 
-    kezo::platform::Ref<kezo::platform::Text> Textname;
-    kezo::platform::Ref<kezo::platform::GameObject> bgName;
-    kezo::platform::Ref<UICharSelectionPortrait> myUIChar;  // receives the template (this button)
-    kezo::platform::Ref<kezo::platform::Image> posCharPic;
-    kezo::platform::SpritePtr HUDPortrait;
-    kezo::platform::Ref<kezo::platform::GameObject> PlayerPrefab;
+    kp::Ref<kp::Text> Textname;
+    kp::Ref<kp::GameObject> bgName;
+    kp::Ref<UICharSelectionPortrait> myUIChar;  // receives the template (this button)
+    kp::Ref<kp::Image> posCharPic;
+    kp::SpritePtr HUDPortrait;
+    kp::Ref<kp::GameObject> PlayerPrefab;
     int indexCharBTN_Data = 0;
-    kezo::platform::Ref<kezo::platform::Image> Border;
-    kezo::platform::Color BorderColorDefault{1, 1, 1, 1};
-    kezo::platform::Color BorderColorOver{1, 1, 1, 1};
-    kezo::platform::Color BorderColorHighlight{1, 1, 1, 1};
+    kp::Ref<kp::Image> Border;
+    kp::Color BorderColorDefault{1, 1, 1, 1};
+    kp::Color BorderColorOver{1, 1, 1, 1};
+    kp::Color BorderColorHighlight{1, 1, 1, 1};
     std::string PlaySFXOnClick;
     bool Selected = false;
-    kezo::platform::Ref<kezo::platform::GameObject> btnViewAds;
-    kezo::platform::Ref<kezo::platform::GameObject> btnDiamond;
-    kezo::platform::Ref<kezo::platform::GameObject> btnLevel;
-    kezo::platform::Ref<kezo::platform::Text> txtDiamond;
-    kezo::platform::Ref<kezo::platform::Text> txtLevel;
+    kp::Ref<kp::GameObject> btnViewAds;
+    kp::Ref<kp::GameObject> btnDiamond;
+    kp::Ref<kp::GameObject> btnLevel;
+    kp::Ref<kp::Text> txtDiamond;
+    kp::Ref<kp::Text> txtLevel;
     // 0 free, 999 by a rewarded ad, other positive: diamonds, negative: level -myShopCost needed.
     int myShopCost = 0;
     bool isEnable = false;
@@ -64,9 +65,9 @@ class UICharSelectionPortrait : public kezo::platform::Component,
     // Every roster button of the scene back to its default frame and not selected.
     static void ResetAllButtons();
 
-    void OnPointerEnter(const kezo::platform::PointerEventData& eventData) override;
-    void OnPointerExit(const kezo::platform::PointerEventData& eventData) override;
-    void OnPointerClick(const kezo::platform::PointerEventData& eventData) override;
+    void OnPointerEnter(const kp::PointerEventData& eventData) override;
+    void OnPointerExit(const kp::PointerEventData& eventData) override;
+    void OnPointerClick(const kp::PointerEventData& eventData) override;
 
   private:
     std::string TemplateName() const;

@@ -1,6 +1,7 @@
 #pragma once
 // Timed fades of a full-screen image: FadeOut darkens to opaque and leaves the image on, FadeIn
 // clears to transparent and turns the image off at the end.
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Image.h"
 
@@ -11,17 +12,17 @@ enum class FADE : int32_t {
     FadeOut = 1,  // clear to opaque
 };
 
-class UIFader : public kezo::platform::Component {
+class UIFader : public kp::Component {
     KEZO_COMPONENT(UIFader)
   public:
-    kezo::platform::Ref<kezo::platform::Image> img;
+    kp::Ref<kp::Image> img;
 
     // Fades over `fadeDuration` seconds after waiting `StartDelay` seconds (scaled game time).
     // Fades started while another runs go on side by side; the last alpha written in a frame shows.
     void Fade(FADE fadeDir, float fadeDuration, float StartDelay);
 
   private:
-    kezo::platform::Sequence FadeRoutine(float from, float to, float duration, float delay, bool enableAtEnd);
+    kp::Sequence FadeRoutine(float from, float to, float duration, float delay, bool enableAtEnd);
 };
 
 }  // namespace KEZO

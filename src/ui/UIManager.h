@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/LevelData.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -20,35 +21,35 @@ namespace KEZO {
 // One named screen.
 struct UI_Screen {
     std::string UI_Name;
-    kezo::platform::Ref<kezo::platform::GameObject> UI_Gameobject;  // the screen's root
+    kp::Ref<kp::GameObject> UI_Gameobject;  // the screen's root
 
-    static void Reflect(kezo::platform::RecordBuilder<UI_Screen>& r);
+    static void Reflect(kp::RecordBuilder<UI_Screen>& r);
 };
 
 // A colour with 8 bits per channel (0..255), as the button colours are authored.
 struct Color32 {
     int r = 255, g = 255, b = 255, a = 255;
 
-    kezo::platform::Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
-    static void Reflect(kezo::platform::RecordBuilder<Color32>& r);
+    kp::Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+    static void Reflect(kp::RecordBuilder<Color32>& r);
 };
 
-class UIManager : public kezo::platform::Component {
+class UIManager : public kp::Component {
     KEZO_COMPONENT(UIManager)
   public:
     // The one live screen manager; null before the first is created.
-    static inline kezo::platform::Ref<UIManager> instance;
+    static inline kp::Ref<UIManager> instance;
 
-    kezo::platform::Ref<UIFader> UI_fader;                           // required: every ShowMenu fades it in
-    std::vector<UI_Screen> UIMenus;                                  // in authoring order
-    kezo::platform::Ref<kezo::platform::GameObject> Panel_Complete;  // carries the jingle's audio source
-    kezo::platform::Ref<kezo::platform::Text> txtLevel_PanelComplete;
-    kezo::platform::Ref<kezo::platform::GameObject> charBtnPrefab;     // roster button template
-    kezo::platform::Ref<kezo::platform::RectTransform> CharBtn_Panel;  // the roster, a vertical grid
-    std::vector<CharButtonData> charBTN_Data;                          // one per roster button
+    kp::Ref<UIFader> UI_fader;               // required: every ShowMenu fades it in
+    std::vector<UI_Screen> UIMenus;          // in authoring order
+    kp::Ref<kp::GameObject> Panel_Complete;  // carries the jingle's audio source
+    kp::Ref<kp::Text> txtLevel_PanelComplete;
+    kp::Ref<kp::GameObject> charBtnPrefab;     // roster button template
+    kp::Ref<kp::RectTransform> CharBtn_Panel;  // the roster, a vertical grid
+    std::vector<CharButtonData> charBTN_Data;  // one per roster button
     std::shared_ptr<LevelData> myLevelData;
-    kezo::platform::Ref<kezo::platform::GameObject> btnPickUp;
-    kezo::platform::Ref<kezo::platform::GameObject> btnThrow;
+    kp::Ref<kp::GameObject> btnPickUp;
+    kp::Ref<kp::GameObject> btnThrow;
     std::vector<Color32> btnColor;  // 0: idle colour, 1: active colour of the two buttons
     bool isBtnPickup_Showed = false;
     bool isBtnThrow_Showed = false;
@@ -62,7 +63,7 @@ class UIManager : public kezo::platform::Component {
     // Hides every screen.
     void DisableAllScreens();
     // Root object of the first screen named `name`, or null.
-    kezo::platform::GameObject* GetPanel_by_Name(const std::string& name) const;
+    kp::GameObject* GetPanel_by_Name(const std::string& name) const;
     // Shows the completion panel with "Level " and the current level; its jingle plays 2.5 s later.
     void GameComplete();
     // Sets the pick-up-game buttons: 0 pick-up idle, 1 pick-up active, 2 throw shown; others: no change.
@@ -82,7 +83,7 @@ class UIManager : public kezo::platform::Component {
     static std::string RosterName(const CharacterData& fighter);
     // Writes a fighter's catalogue stats into its template (health, walk, depth and jump, the
     // damage of the punch and kick combos and the jump kick).
-    static void WriteStats(const CharacterData& fighter, kezo::platform::GameObject* fighterTemplate);
+    static void WriteStats(const CharacterData& fighter, kp::GameObject* fighterTemplate);
 
     // The completion panel's "next" button: hides the panel and leaves the won level.
     void btnNextLevel();
@@ -92,8 +93,8 @@ class UIManager : public kezo::platform::Component {
 
   private:
     const Reskin_job* ActiveJob() const;
-    kezo::platform::Sequence PlayCompleteJingle();
-    void SetButtonColor(const kezo::platform::Ref<kezo::platform::GameObject>& button, int colorIndex);
+    kp::Sequence PlayCompleteJingle();
+    void SetButtonColor(const kp::Ref<kp::GameObject>& button, int colorIndex);
 };
 
 }  // namespace KEZO

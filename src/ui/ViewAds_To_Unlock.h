@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/ActionList.h"
 #include "platform/ui/Button.h"
@@ -14,22 +15,22 @@ namespace KEZO {
 
 // One lockable item.
 struct Ix_Lock {
-    kezo::platform::Ref<kezo::platform::GameObject> btnMain;  // the item's own button
-    kezo::platform::Ref<kezo::platform::Button> btnLock;      // laid over it while locked
-    kezo::platform::ActionList EventLock;                     // run when the item shows locked
-    kezo::platform::ActionList EventUnlock;                   // run when it shows unlocked
+    kp::Ref<kp::GameObject> btnMain;  // the item's own button
+    kp::Ref<kp::Button> btnLock;      // laid over it while locked
+    kp::ActionList EventLock;         // run when the item shows locked
+    kp::ActionList EventUnlock;       // run when it shows unlocked
 
-    static void Reflect(kezo::platform::RecordBuilder<Ix_Lock>& r);
+    static void Reflect(kp::RecordBuilder<Ix_Lock>& r);
 };
 
-class ViewAds_To_Unlock : public kezo::platform::Component {
+class ViewAds_To_Unlock : public kp::Component {
     KEZO_COMPONENT(ViewAds_To_Unlock)
   public:
-    kezo::platform::Ref<kezo::platform::GameObject> BangYesNo;     // confirmation dialog
-    kezo::platform::Ref<kezo::platform::GameObject> BangCantLoad;  // "no advertisement" notice
-    kezo::platform::Ref<kezo::platform::Button> btnYes;
-    kezo::platform::Ref<kezo::platform::Button> btnNo;
-    kezo::platform::Ref<kezo::platform::Text> txtCount;
+    kp::Ref<kp::GameObject> BangYesNo;     // confirmation dialog
+    kp::Ref<kp::GameObject> BangCantLoad;  // "no advertisement" notice
+    kp::Ref<kp::Button> btnYes;
+    kp::Ref<kp::Button> btnNo;
+    kp::Ref<kp::Text> txtCount;
     int countMax = 10;  // countdown length, seconds
     int countCurrent = 0;
     std::string strNameUnlock;  // "unlock_" + the scene name; the key of item i adds i
@@ -47,8 +48,8 @@ class ViewAds_To_Unlock : public kezo::platform::Component {
   private:
     void ShowCount();
     void Unlock(int index);
-    kezo::platform::Sequence Countdown(int index);
-    kezo::platform::SequenceId countdown_;
+    kp::Sequence Countdown(int index);
+    kp::SequenceId countdown_;
 };
 
 }  // namespace KEZO

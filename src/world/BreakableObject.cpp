@@ -8,7 +8,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
-#include "world/WorldObjects.h"
+#include "world/SpawnAt.h"
 
 namespace KEZO {
 

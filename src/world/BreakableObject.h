@@ -7,24 +7,25 @@
 
 #include "data/DamageObject.h"
 #include "data/IDamagable.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
 // One possible drop and its weight.
 struct SpawItemClass {
-    kezo::platform::Ref<kezo::platform::GameObject> spawnItem;  // template with a rigid body
-    int spawnChance = 0;                                        // weight among the list's entries
+    kp::Ref<kp::GameObject> spawnItem;  // template with a rigid body
+    int spawnChance = 0;                // weight among the list's entries
 
-    static void Reflect(kezo::platform::RecordBuilder<SpawItemClass>& r);
+    static void Reflect(kp::RecordBuilder<SpawItemClass>& r);
 };
 
-class BreakableObject : public kezo::platform::Component, public IDamagable {
+class BreakableObject : public kp::Component, public IDamagable {
     KEZO_COMPONENT(BreakableObject)
   public:
-    std::string hitSFX;                                           // played at the object's position when hit
-    kezo::platform::Ref<kezo::platform::GameObject> destroyedGO;  // remains created on a hit
-    bool orientToImpactDir = false;                               // turn the remains away from the attacker
+    std::string hitSFX;                   // played at the object's position when hit
+    kp::Ref<kp::GameObject> destroyedGO;  // remains created on a hit
+    bool orientToImpactDir = false;       // turn the remains away from the attacker
     std::vector<SpawItemClass> mySpawnItemList;
     bool destroyOnHit = false;
 

@@ -4,6 +4,7 @@
 // written in a frame shows.
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/TypeInfo.h"
 
@@ -14,7 +15,7 @@ struct CurveKey {
     float time = 0;
     float value = 0;
 
-    static void Reflect(kezo::platform::RecordBuilder<CurveKey>& r);
+    static void Reflect(kp::RecordBuilder<CurveKey>& r);
 };
 
 // A curve through its keys (in time order), linear between keys and flat beyond the ends; zero
@@ -24,10 +25,10 @@ struct AnimationCurve {
 
     // The curve's value at time `t` (seconds).
     float Evaluate(float t) const;
-    static void Reflect(kezo::platform::RecordBuilder<AnimationCurve>& r);
+    static void Reflect(kp::RecordBuilder<AnimationCurve>& r);
 };
 
-class CamShake : public kezo::platform::Component {
+class CamShake : public kp::Component {
     KEZO_COMPONENT(CamShake)
   public:
     AnimationCurve camShakeY;
@@ -41,7 +42,7 @@ class CamShake : public kezo::platform::Component {
     void Shake(float intensity);
 
   private:
-    kezo::platform::Sequence ShakeRoutine(float intensity);
+    kp::Sequence ShakeRoutine(float intensity);
 };
 
 }  // namespace KEZO

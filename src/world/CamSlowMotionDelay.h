@@ -1,11 +1,12 @@
 #pragma once
 // A moment of slow motion, on the main camera: the game runs at `slowMotionTimeScale` for a while
 // of real time, then returns to the configured game speed.
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class CamSlowMotionDelay : public kezo::platform::Component {
+class CamSlowMotionDelay : public kp::Component {
     KEZO_COMPONENT(CamSlowMotionDelay)
   public:
     float slowMotionTimeScale = 0.2f;
@@ -15,8 +16,8 @@ class CamSlowMotionDelay : public kezo::platform::Component {
     void StartSlowMotionDelay(float duration);
 
   private:
-    kezo::platform::Sequence SlowMotion(float duration);
-    kezo::platform::SequenceId running_;
+    kp::Sequence SlowMotion(float duration);
+    kp::SequenceId running_;
 };
 
 }  // namespace KEZO

@@ -5,7 +5,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "ui/Ix_Diamond.h"
-#include "world/WorldObjects.h"
+#include "world/FindPlayers.h"
+#include "world/SpawnAt.h"
 
 namespace KEZO {
 

@@ -4,21 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class DiamondPickup : public kezo::platform::Component {
+class DiamondPickup : public kp::Component {
     KEZO_COMPONENT(DiamondPickup)
   public:
     // The last diamond pickup created.
-    static inline kezo::platform::Ref<DiamondPickup> instance;
+    static inline kp::Ref<DiamondPickup> instance;
 
-    int DiamondGain = 2;    // diamonds added on collection
-    std::string pickupSFX;  // played at the pickup's position; none when empty
-    kezo::platform::Ref<kezo::platform::GameObject> pickupEffect;          // created at the pickup's position
-    float pickUpRange = 1.0f;                                              // collection distance, world units
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> Players;  // objects tagged "Player"
+    int DiamondGain = 2;                           // diamonds added on collection
+    std::string pickupSFX;                         // played at the pickup's position; none when empty
+    kp::Ref<kp::GameObject> pickupEffect;          // created at the pickup's position
+    float pickUpRange = 1.0f;                      // collection distance, world units
+    std::vector<kp::Ref<kp::GameObject>> Players;  // objects tagged "Player"
 
     // Adds DiamondGain to the stored balance, refreshes the counter, plays the effect and sound,
     // and destroys the pickup.

@@ -3,11 +3,12 @@
 // unit's or a spent item's last moments).
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class FlickerEffect : public kezo::platform::Component {
+class FlickerEffect : public kp::Component {
     KEZO_COMPONENT(FlickerEffect)
   public:
     float pauzeBeforeStart = 1.3f;    // seconds before blinking starts
@@ -15,12 +16,12 @@ class FlickerEffect : public kezo::platform::Component {
     float flickerSpeedEnd = 35.0f;    // ... and at the end
     float Duration = 2.0f;            // seconds of blinking
     bool DestroyOnFinish = false;
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> GFX;  // objects that blink
+    std::vector<kp::Ref<kp::GameObject>> GFX;  // objects that blink
 
     void Start() override;
 
   private:
-    kezo::platform::Sequence Flicker();
+    kp::Sequence Flicker();
     void ShowGFX(bool show);
 };
 

@@ -4,25 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class HealthPickup : public kezo::platform::Component {
+class HealthPickup : public kp::Component {
     KEZO_COMPONENT(HealthPickup)
   public:
     // The last health pickup created.
-    static inline kezo::platform::Ref<HealthPickup> instance;
+    static inline kp::Ref<HealthPickup> instance;
 
-    int RestoreHP = 1;      // health points restored
-    std::string pickupSFX;  // played at the pickup's position; none when empty
-    kezo::platform::Ref<kezo::platform::GameObject> pickupEffect;          // created at the pickup's position
-    float pickUpRange = 1.0f;                                              // collection distance, world units
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> Players;  // objects tagged "Player"
+    int RestoreHP = 1;                             // health points restored
+    std::string pickupSFX;                         // played at the pickup's position; none when empty
+    kp::Ref<kp::GameObject> pickupEffect;          // created at the pickup's position
+    float pickUpRange = 1.0f;                      // collection distance, world units
+    std::vector<kp::Ref<kp::GameObject>> Players;  // objects tagged "Player"
 
     // Heals `player` through its HealthSystem (logged when it has none), plays the effect and
     // sound, and destroys the pickup.
-    void AddHealthToPlayer(kezo::platform::GameObject* player);
+    void AddHealthToPlayer(kp::GameObject* player);
     // After a new player object was made: the current instance finds the players again.
     static void updatePlayer();
 

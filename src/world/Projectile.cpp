@@ -6,7 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "world/WorldObjects.h"
+#include "world/SpawnAt.h"
 
 namespace KEZO {
 

@@ -4,24 +4,25 @@
 // which becomes a trigger volume when it starts.
 #include "data/CombatTypes.h"
 #include "data/DamageObject.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class Projectile : public kezo::platform::Component {
+class Projectile : public kp::Component {
     KEZO_COMPONENT(Projectile)
   public:
-    float speed = 10.0f;                                            // units per second
-    DIRECTION direction = DIRECTION::Right;                         // sign of the flight along x
-    bool destroyOnHit = false;                                      // gone after the first enemy it hurts
-    kezo::platform::Ref<kezo::platform::GameObject> EffectOnSpawn;  // created where it starts
-    DamageObject damage;                                            // delivered to each enemy it touches
+    float speed = 10.0f;                     // units per second
+    DIRECTION direction = DIRECTION::Right;  // sign of the flight along x
+    bool destroyOnHit = false;               // gone after the first enemy it hurts
+    kp::Ref<kp::GameObject> EffectOnSpawn;   // created where it starts
+    DamageObject damage;                     // delivered to each enemy it touches
 
     // Sets the attack delivered on contact (the firer's weapon attack).
     void SetDamage(const DamageObject& damageObject) { damage = damageObject; }
 
     void Start() override;
-    void OnTriggerEnter(kezo::platform::Collider& other) override;
+    void OnTriggerEnter(kp::Collider& other) override;
 };
 
 }  // namespace KEZO

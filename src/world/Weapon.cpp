@@ -5,7 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
-#include "world/WorldObjects.h"
+#include "world/SpawnAt.h"
 
 namespace KEZO {
 

@@ -5,6 +5,7 @@
 
 #include "data/CombatTypes.h"
 #include "data/DamageObject.h"
+#include "platform/Alias.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeInfo.h"
 
@@ -17,9 +18,9 @@ namespace KEZO {
 struct Weapon {
     std::string weaponName;
     // The hand template; once equipped, the copy the fighter made in its hand.
-    kezo::platform::Ref<kezo::platform::GameObject> playerHandPrefab;
+    kp::Ref<kp::GameObject> playerHandPrefab;
     // Broken remains, created where the held copy is when the weapon breaks.
-    kezo::platform::Ref<kezo::platform::GameObject> WeaponEndState;
+    kp::Ref<kp::GameObject> WeaponEndState;
     int timesToUse = 1;
     DEGENERATETYPE degenerateType = DEGENERATETYPE::DEGENERATEONUSE;
     DamageObject damageObject;
@@ -34,7 +35,7 @@ struct Weapon {
     // Creates the broken remains at the held copy's position (nothing without remains or copy).
     void BreakWeapon();
 
-    static void Reflect(kezo::platform::RecordBuilder<Weapon>& r);
+    static void Reflect(kp::RecordBuilder<Weapon>& r);
 };
 
 }  // namespace KEZO

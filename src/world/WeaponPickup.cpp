@@ -6,7 +6,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "player/PlayerCombat.h"
-#include "world/WorldObjects.h"
+#include "world/FindPlayers.h"
+#include "world/SpawnAt.h"
 
 namespace KEZO {
 

@@ -5,30 +5,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "world/Weapon.h"
 
 namespace KEZO {
 
-class WeaponPickup : public kezo::platform::Component {
+class WeaponPickup : public kp::Component {
     KEZO_COMPONENT(WeaponPickup)
   public:
     // The last weapon pickup created.
-    static inline kezo::platform::Ref<WeaponPickup> instance;
+    static inline kp::Ref<WeaponPickup> instance;
 
-    Weapon weapon;                                                         // handed to the player
-    std::string SFX;                                                       // played flat on pickup
-    kezo::platform::Ref<kezo::platform::GameObject> pickupEffect;          // created at the pickup
-    float pickUpRange = 1.0f;                                              // world units
-    std::vector<kezo::platform::Ref<kezo::platform::GameObject>> Players;  // objects tagged "Player"
-    kezo::platform::Ref<kezo::platform::GameObject> playerinRange;         // the player told about it
+    Weapon weapon;                                 // handed to the player
+    std::string SFX;                               // played flat on pickup
+    kp::Ref<kp::GameObject> pickupEffect;          // created at the pickup
+    float pickUpRange = 1.0f;                      // world units
+    std::vector<kp::Ref<kp::GameObject>> Players;  // objects tagged "Player"
+    kp::Ref<kp::GameObject> playerinRange;         // the player told about it
 
     // Tells the first player entering the range, and the told player leaving it.
     void Check_Nearby_Player_To_Pickup();
     // The "OnPickup" message: effect, sound, the weapon to the player, and the pickup is gone.
-    void OnPickup(kezo::platform::GameObject* player);
+    void OnPickup(kp::GameObject* player);
     // Equips the player's combat component, when it has one, with the weapon.
-    void GiveWeaponToPlayer(kezo::platform::GameObject* player);
+    void GiveWeaponToPlayer(kp::GameObject* player);
     // After a new player object was made: the current instance finds the players again.
     static void updatePlayer();
 

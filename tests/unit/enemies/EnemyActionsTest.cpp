@@ -2,8 +2,8 @@
 // the knock-down launch, the thrown landing, names, facing and root motion.
 #include <cmath>
 
-#include "enemies/TextAsset.h"
 #include "platform/anim/Animator.h"
+#include "platform/core/TextAsset.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "player/HealthBar.h"
@@ -261,7 +261,7 @@ TEST_F(EnemyActions, RandomNamesComeFromNonEmptyLines) {
     KEZO::EnemyAI* e = Enemy({0, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        e->enemyNamesList = std::make_shared<KEZO::TextAsset>();
+        e->enemyNamesList = std::make_shared<kezo::platform::TextAsset>();
         e->enemyNamesList->text = c.text;
         for (int draw = 0; draw < 20; ++draw) {
             const std::string name = e->GetRandomName();

@@ -18,14 +18,14 @@
 #include "BodyAssetWriter.h"
 #include "TestSupport.h"
 #include "data/LevelData.h"
+#include "data/Master.h"
 #include "enemies/EnemyAI.h"
-#include "enemies/Master.h"
-#include "enemies/TextAsset.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/HumanoidModel.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
+#include "platform/core/TextAsset.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "player/HealthSystem.h"
@@ -199,7 +199,7 @@ TEST(EnemyTemplates, TheCatalogueFieldsEveryTierOfEveryLevel) {
     }
     EXPECT_TRUE(bosses.count("Boss"));
     EXPECT_TRUE(bosses.count("Kingpin"));
-    const auto names = KEZO::TextAsset::Load("EnemyNames.txt");
+    const auto names = kezo::platform::TextAsset::Load("EnemyNames.txt");
     ASSERT_TRUE(names);
     EXPECT_GE(std::count(names->text.begin(), names->text.end(), '\n'), 10);
 }

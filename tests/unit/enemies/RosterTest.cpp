@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/GLOBAL_VALUE.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "platform/core/Resources.h"
 #include "unit/enemies/EnemyFixture.h"
 

@@ -1,10 +1,10 @@
 // Waves and gates: building the waves from the wave system's children, and a level played
 // through a barrier, a door and a last gateless wave.
+#include "data/Master.h"
 #include "enemies/AreaColliderTrigger.h"
 #include "enemies/DoorControl.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "enemies/HandPointer.h"
-#include "enemies/Master.h"
 #include "platform/core/Resources.h"
 #include "unit/enemies/EnemyFixture.h"
 #include "world/CameraFollow.h"

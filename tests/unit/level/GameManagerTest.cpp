@@ -6,7 +6,7 @@
 #include "LevelFixture.h"
 #include "ads/Advertisements.h"
 #include "audio/SoundManager.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "platform/core/Time.h"
 
 using namespace kezo::platform;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreensFixture.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "level/UILevelSelection.h"
 #include "level/UILevelbutton.h"
 #include "level/txtLevel_Control.h"

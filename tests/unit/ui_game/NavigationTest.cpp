@@ -9,7 +9,7 @@
 
 #include "ScreensFixture.h"
 #include "boot/LoadData_ATT.h"
-#include "enemies/Master.h"
+#include "data/Master.h"
 #include "level/GoToScene.h"
 #include "level/LevelLoader.h"
 #include "level/MenuManager.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace KEZO {
+namespace kezo::platform {
 
 struct TextAsset {
     std::string name;  // resource name, as written
@@ -15,4 +15,4 @@ struct TextAsset {
     static std::shared_ptr<TextAsset> Load(const std::string& name, std::string* error = nullptr);
 };
 
-}  // namespace KEZO
+}  // namespace kezo::platform

@@ -1,4 +1,4 @@
-#include "enemies/TextAsset.h"
+#include "platform/core/TextAsset.h"
 
 #include <filesystem>
 #include <map>
@@ -8,9 +8,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/TypeInfo.h"
 
-namespace KEZO {
-
-namespace kp = kezo::platform;
+namespace kezo::platform {
 
 namespace {
 
@@ -24,12 +22,12 @@ bool Fail(const std::string& message, std::string* error) {
     if (error)
         *error = message;
     else
-        kp::Log::Error(message);
+        Log::Error(message);
     return false;
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-    kp::AssetLoaders::Register(typeid(TextAsset), [](const std::string& name, std::string* error) {
+    AssetLoaders::Register(typeid(TextAsset), [](const std::string& name, std::string* error) {
         return std::static_pointer_cast<void>(TextAsset::Load(name, error));
     });
     return true;
@@ -40,13 +38,13 @@ bool Fail(const std::string& message, std::string* error) {
 std::shared_ptr<TextAsset> TextAsset::Load(const std::string& name, std::string* error) {
     if (!SafeTextName(name)) return Fail("\"" + name + "\" is not a text resource name", error), nullptr;
     // Keyed by the full path, so another assets folder (tests) reads its own file.
-    const std::string path = kp::Resources::AssetPath("text/" + name);
+    const std::string path = Resources::AssetPath("text/" + name);
     static std::map<std::string, std::shared_ptr<TextAsset>> cache;
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return Fail("Text resource '" + name + "' not found (" + path + ")", error), nullptr;
-    std::optional<std::string> text = kp::Resources::LoadText(name);
+    std::optional<std::string> text = Resources::LoadText(name);
     if (!text) return Fail("Text resource '" + name + "' could not be read (" + path + ")", error), nullptr;
     auto asset = std::make_shared<TextAsset>();
     asset->name = name;
@@ -55,4 +53,4 @@ std::shared_ptr<TextAsset> TextAsset::Load(const std::string& name, std::string*
     return asset;
 }
 
-}  // namespace KEZO
+}  // namespace kezo::platform

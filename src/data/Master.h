@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "data/LevelData.h"
+#include "platform/Alias.h"
 #include "platform/core/Component.h"
 
 namespace KEZO {
 
-class Master : public kezo::platform::Component {
+class Master : public kp::Component {
     KEZO_COMPONENT(Master)
   public:
     // The one live roster; null before the first is created.
-    static inline kezo::platform::Ref<Master> instance;
+    static inline kp::Ref<Master> instance;
 
     std::shared_ptr<LevelData> myLevelData;
     // The job this build plays, fixed at creation.
@@ -34,11 +35,11 @@ class Master : public kezo::platform::Component {
     // A template of the current level's pool for a placeholder tag ("enemy_lv1", "enemy_lv2",
     // "enemy_lv3", "enemy_boss"), carrying its type's stats; the caller spawns the copy. Null,
     // with an error line, for an unknown tag, a level outside the roster or an empty pool.
-    kezo::platform::GameObject* Get_Enemy_by_Scene_Tag(const std::string& _Tag);
+    kp::GameObject* Get_Enemy_by_Scene_Tag(const std::string& _Tag);
     // The template of the first enemy type named `_name`, or null.
-    kezo::platform::GameObject* Get_Enemy_by_Name(const std::string& _name) const;
+    kp::GameObject* Get_Enemy_by_Name(const std::string& _name) const;
     // Writes the stats of the first enemy type using this very template onto it.
-    void Change_EnemyPara_byName(kezo::platform::GameObject* enemyTemplate);
+    void Change_EnemyPara_byName(kp::GameObject* enemyTemplate);
     // Scene name of level entry `_id` (0-based): the map of that entry's sceneName. Empty, with
     // an error line, when the entry or its map is missing.
     std::string XacDinh_Scene_byID(int _id) const;

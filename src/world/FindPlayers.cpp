@@ -1,4 +1,4 @@
-#include "world/WorldObjects.h"
+#include "world/FindPlayers.h"
 
 #include <glm/geometric.hpp>
 
@@ -6,13 +6,6 @@
 #include "platform/core/Transform.h"
 
 namespace KEZO {
-
-namespace kp = kezo::platform;
-
-kp::GameObject* SpawnAt(const kp::GameObject* original, const kp::Vec3& position) {
-    if (!original) return nullptr;
-    return kp::Instantiate(original, position, original->transform()->rotation());
-}
 
 std::vector<kp::Ref<kp::GameObject>> FindPlayers() {
     std::vector<kp::Ref<kp::GameObject>> players;

@@ -1,4 +1,4 @@
-#include "enemies/Master.h"
+#include "data/Master.h"
 
 #include "data/GLOBAL_VALUE.h"
 #include "enemies/EnemyAI.h"
