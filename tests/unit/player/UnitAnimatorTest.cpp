@@ -14,7 +14,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "player/PlayerCombat.h"
 #include "player/UnitAnimator.h"
-#include "unit/anim/AnimFixture.h"
+#include "unit/platform/anim/AnimFixture.h"
 #include "world/CamShake.h"
 #include "world/Projectile.h"
 #include "world/ProjectileSpawnPos.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "LevelBootFixture.h"
+#include "unit/level/LevelBootFixture.h"
 #include "level/GameManager.h"
 #include "platform/physics/Collider.h"
 #include "world/CamShake.h"

@@ -8,7 +8,7 @@
 #include "platform/anim/Clip.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/core/Log.h"
-#include "unit/anim/AnimFixture.h"
+#include "unit/platform/anim/AnimFixture.h"
 
 namespace kezo::platform::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "LevelBootFixture.h"
+#include "unit/level/LevelBootFixture.h"
 #include "app/Bot.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyManager.h"

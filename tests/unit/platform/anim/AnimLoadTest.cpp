@@ -3,7 +3,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/Clip.h"
 #include "platform/anim/Skeleton.h"
-#include "unit/anim/AnimFixture.h"
+#include "unit/platform/anim/AnimFixture.h"
 
 namespace kezo::platform::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
-#include "unit/anim/AnimFixture.h"
+#include "unit/platform/anim/AnimFixture.h"
 
 namespace kezo::platform::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "LevelBootFixture.h"
+#include "unit/level/LevelBootFixture.h"
 #include "app/Game.h"
 #include "app/GameLink.h"
 #include "app/TraceRun.h"

@@ -23,7 +23,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderAssets.h"
 #include "platform/render/RenderDevice.h"
-#include "unit/anim/AnimFixture.h"
+#include "unit/platform/anim/AnimFixture.h"
 
 namespace kezo::platform::test {
 namespace {
