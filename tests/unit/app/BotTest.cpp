@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "unit/level/LevelBootFixture.h"
 #include "app/Bot.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyManager.h"
@@ -17,6 +16,7 @@
 #include "platform/physics/Collider.h"
 #include "player/HealthSystem.h"
 #include "player/InputManager.h"
+#include "unit/level/LevelBootFixture.h"
 
 namespace kezo::level_test {
 namespace {

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "unit/level/LevelBootFixture.h"
 #include "app/Game.h"
 #include "app/GameLink.h"
 #include "app/TraceRun.h"
@@ -15,6 +14,7 @@
 #include "level/GameManager.h"
 #include "platform/core/Trace.h"
 #include "player/HealthSystem.h"
+#include "unit/level/LevelBootFixture.h"
 
 namespace kezo::level_test {
 namespace {

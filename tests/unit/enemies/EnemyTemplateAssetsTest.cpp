@@ -1,27 +1,17 @@
-// The enemies' bodies in their templates come from the humanoid model: the bone hierarchy under
-// each template's "Model" (between the "// <humanoid NAME>" and "// </humanoid>" lines) and the
-// parts file assets/models/Enemies/NAME.json. The first test checks that the shipped files are
-// what the humanoid model builds for each enemy's look; run it with KEZO_WRITE_ENEMY_ASSETS=1 to
-// write them instead (after a change to the skeleton, the parts or a look):
-//
-//   KEZO_WRITE_ENEMY_ASSETS=1 build/tests/kezo_unit_tests --gtest_filter='EnemyTemplates.Shipped*'
-//
-// The other tests load the shipped templates, the names list and the catalogue's enemy types.
+// The shipped enemies load as complete units of different kinds, with the names list and the
+// catalogue's enemy types.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "BodyAssetWriter.h"
 #include "TestSupport.h"
 #include "data/LevelData.h"
 #include "data/Master.h"
 #include "enemies/EnemyAI.h"
 #include "platform/anim/Animator.h"
-#include "platform/anim/HumanoidModel.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
@@ -36,84 +26,10 @@ namespace {
 
 using namespace kezo::platform;
 
-struct EnemyLook {
-    const char* name;
-    HumanoidLook look;
-};
-
-HumanoidLook Look(float height, float bulk, float shoulders, Color top, Color bottoms, Color accent) {
-    HumanoidLook look;
-    look.height = height;
-    look.bulk = bulk;
-    look.shoulders = shoulders;
-    look.top = top;
-    look.bottoms = bottoms;
-    look.accent = accent;
-    return look;
-}
-
-const std::vector<EnemyLook>& Enemies() {
-    static const std::vector<EnemyLook> enemies = [] {
-        HumanoidLook thug =
-            Look(0.98f, 1.05f, 1.0f, {0.36f, 0.44f, 0.3f}, {0.27f, 0.24f, 0.2f}, {0.55f, 0.42f, 0.2f});
-        thug.skin = {0.84f, 0.64f, 0.5f};
-        thug.gloves = {0.3f, 0.3f, 0.3f};
-        thug.shoes = {0.32f, 0.2f, 0.12f};
-        thug.bareArms = true;
-        HumanoidLook brawler =
-            Look(1.06f, 1.3f, 1.18f, {0.45f, 0.2f, 0.55f}, {0.1f, 0.1f, 0.12f}, {0.95f, 0.5f, 0.1f});
-        brawler.skin = {0.7f, 0.5f, 0.38f};
-        brawler.hair = {0.05f, 0.05f, 0.05f};
-        brawler.gloves = {0.15f, 0.15f, 0.15f};
-        HumanoidLook striker =
-            Look(1.02f, 0.9f, 0.95f, {0.92f, 0.42f, 0.1f}, {0.15f, 0.25f, 0.55f}, {0.1f, 0.1f, 0.1f});
-        striker.skin = {0.95f, 0.78f, 0.64f};
-        striker.hair = {0.55f, 0.3f, 0.1f};
-        striker.cap = true;
-        HumanoidLook boss =
-            Look(1.22f, 1.45f, 1.3f, {0.12f, 0.12f, 0.14f}, {0.45f, 0.08f, 0.1f}, {0.95f, 0.75f, 0.15f});
-        boss.headSize = 1.05f;
-        boss.skin = {0.55f, 0.38f, 0.28f};
-        boss.hair = {0.6f, 0.6f, 0.62f};
-        boss.gloves = {0.95f, 0.75f, 0.15f};
-        boss.backPiece = true;
-        HumanoidLook knifer =
-            Look(0.94f, 0.85f, 0.92f, {0.4f, 0.46f, 0.42f}, {0.22f, 0.22f, 0.24f}, {0.75f, 0.1f, 0.12f});
-        knifer.skin = {0.88f, 0.7f, 0.56f};
-        knifer.hair = {0.1f, 0.08f, 0.06f};
-        knifer.gloves = {0.08f, 0.08f, 0.08f};
-        knifer.shoes = {0.5f, 0.1f, 0.1f};
-        knifer.bareArms = true;
-        HumanoidLook kingpin =
-            Look(1.14f, 1.32f, 1.22f, {0.92f, 0.92f, 0.88f}, {0.9f, 0.9f, 0.86f}, {0.1f, 0.55f, 0.35f});
-        kingpin.headSize = 1.02f;
-        kingpin.skin = {0.78f, 0.58f, 0.44f};
-        kingpin.hair = {0.2f, 0.12f, 0.06f};
-        kingpin.gloves = {0.1f, 0.55f, 0.35f};
-        kingpin.shoes = {0.55f, 0.3f, 0.12f};
-        kingpin.cap = true;
-        kingpin.backPiece = true;
-        return std::vector<EnemyLook>{{"Thug", thug}, {"Brawler", brawler}, {"Striker", striker},
-                                      {"Boss", boss}, {"Knifer", knifer},   {"Kingpin", kingpin}};
-    }();
-    return enemies;
-}
-
-TEST(EnemyTemplates, ShippedBodiesAreWhatTheHumanoidModelBuilds) {
-    const bool write = std::getenv("KEZO_WRITE_ENEMY_ASSETS") != nullptr;
-    const std::string assets = std::string(KEZO_SOURCE_DIR) + "/assets/";
-    for (const EnemyLook& e : Enemies()) {
-        SCOPED_TRACE(e.name);
-        const kezo::testing::HumanoidBodyAsset body{
-            .name = e.name,
-            .look = e.look,
-            .meshName = std::string("Enemies/") + e.name,
-            .modelSubject = std::string("the ") + e.name,
-            .modelWriter = "tests/unit/enemies/EnemyTemplateAssetsTest.cpp from the enemy's look",
-            .modelPath = assets + "models/Enemies/" + e.name + ".json",
-            .templatePath = assets + "templates/Enemies/" + e.name + ".json"};
-        ASSERT_NO_FATAL_FAILURE(kezo::testing::CheckHumanoidBody(body, write));
-    }
+// The shipped enemy types (their bodies are checked and written by tools/body_assets.cpp).
+const std::vector<std::string>& Enemies() {
+    static const std::vector<std::string> names = {"Thug", "Brawler", "Striker", "Boss", "Knifer", "Kingpin"};
+    return names;
 }
 
 // Every shipped enemy loads as a complete unit, and the types differ where a player sees it.
@@ -122,10 +38,10 @@ TEST(EnemyTemplates, ShippedEnemiesAreCompleteUnitsOfDifferentKinds) {
     kezo::testing::TestEngine engine("", false);
     std::set<float> heights, speeds, radii;
     std::set<std::string> attackLists;
-    for (const EnemyLook& e : Enemies()) {
-        SCOPED_TRACE(e.name);
+    for (const std::string& name : Enemies()) {
+        SCOPED_TRACE(name);
         std::string error;
-        GameObject* t = Resources::LoadTemplate(std::string("Enemies/") + e.name, &error);
+        GameObject* t = Resources::LoadTemplate("Enemies/" + name, &error);
         ASSERT_NE(t, nullptr) << error;
         EXPECT_EQ(t->tag(), "Enemy");
         EXPECT_EQ(t->layer(), 8);
@@ -155,8 +71,8 @@ TEST(EnemyTemplates, ShippedEnemiesAreCompleteUnitsOfDifferentKinds) {
             EXPECT_GT(a.CollSize, 0.5f);
             // The box reaches a fighter standing at the attack range.
             EXPECT_GE(a.collDistance + a.CollSize / 2 + 0.3f, mind->attackRangeDistance);
-            attacks += kezo::testing::AssetNum(a.duration) + "/" + kezo::testing::AssetNum(a.CollSize) +
-                       (a.knockDown ? "k " : " ");
+            attacks +=
+                std::to_string(a.duration) + "/" + std::to_string(a.CollSize) + (a.knockDown ? "k " : " ");
         }
         attackLists.insert(attacks);
         Transform* shadow = t->transform()->Find("BlobShadow");

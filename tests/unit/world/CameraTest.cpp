@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "unit/level/LevelBootFixture.h"
 #include "level/GameManager.h"
 #include "platform/physics/Collider.h"
+#include "unit/level/LevelBootFixture.h"
 #include "world/CamShake.h"
 #include "world/CamSlowMotionDelay.h"
 #include "world/CameraFollow.h"
