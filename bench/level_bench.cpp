@@ -1,16 +1,27 @@
 // One headless frame of a level fight: logic, physics and animation (nothing drawn) with the
-// shipped fighter and 5 or 50 shipped enemies. Everyone is invulnerable so that the fight never
-// ends, the enemy minds run, and the fighter punches and kicks on a steady beat as a player
-// would. Counters give the median split of a frame into physics, animation and game logic
-// (updates, sequences and late updates), in microseconds.
+// shipped fighter and 5 to 100 shipped enemies, so the growth per enemy shows. Everyone is invulnerable so
+// that the fight never ends, the enemy minds run, and the fighter punches and kicks on a steady beat as a
+// player would. Counters give the median split of a frame into physics, animation and game logic (updates,
+// sequences and late updates), in microseconds.
+//
+// Beside it, in the same run, the whole program: `kezo --headless --level 1 --bot` as a process,
+// its wall time per frame over a fixed frame count with an empty data folder (cold: every sound
+// rendered) and with the one the previous run left (warm); the real-time factor of level 1 from
+// start to level complete; start to the menu; and the peak memory of each.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,8 +45,10 @@ namespace kezo::testing_dir {
 struct Scratch {
     std::string path;
     Scratch() {
-        path =
-            (std::filesystem::temp_directory_path() / ("kezo-bench-" + std::to_string(::getpid()))).string();
+        static int made = 0;
+        path = (std::filesystem::temp_directory_path() /
+                ("kezo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(made++)))
+                   .string();
         std::filesystem::create_directories(path);
     }
     ~Scratch() {
@@ -135,7 +148,14 @@ void BM_LevelFightFrame(benchmark::State& state) {
     KEZO::EnemyManager::enemyList.clear();
     KEZO::EnemyManager::activeEnemies.clear();
 }
-BENCHMARK(BM_LevelFightFrame)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_LevelFightFrame)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 // The same fight on the shipped street, with its services (input hub, audio player, screen canvas
 // without a UI system to draw it), level controller, wave system and props: wave 1's three
@@ -177,6 +197,119 @@ void BM_StreetFightFrame(benchmark::State& state) {
     KEZO::EnemyManager::activeEnemies.clear();
 }
 BENCHMARK(BM_StreetFightFrame)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// ---- The whole program ----------------------------------------------------------------------
+
+struct ProgramRun {
+    double wallSeconds = 0;
+    double peakMiB = 0;
+    int exitCode = -1;
+    std::string log;  // what it wrote to stderr
+};
+
+// Runs the program with `args` (after the assets and data folders) and waits for it.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& dataDir) {
+    ProgramRun run;
+    const std::string logPath =
+        (std::filesystem::temp_directory_path() / ("kezo-bench-" + std::to_string(::getpid()) + ".log"))
+            .string();
+    std::vector<std::string> argv = {KEZO_PROGRAM, "--assets", KEZO_ASSETS, "--data-dir", dataDir};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KEZO_PROGRAM, &files, nullptr, cargv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&files);
+        return run;
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&files);
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.log = text.str();
+    std::filesystem::remove(logPath);
+    return run;
+}
+
+// Reports one run per iteration: wall time as the iteration's time, and its counters (the medians
+// of the repetitions are the figures to quote).
+void Report(benchmark::State& state, const ProgramRun& run, int frames) {
+    state.SetIterationTime(run.wallSeconds);
+    state.counters["peak_MiB"] = run.peakMiB;
+    if (frames > 0) state.counters["us_per_frame"] = run.wallSeconds * 1e6 / frames;
+    if (run.exitCode != 0) state.SkipWithError(("the program failed:\n" + run.log).c_str());
+}
+
+constexpr int kProgramFrames = 3000;
+
+// arg 0: cold (an empty data folder each run); 1: warm (the folder the warm-up run filled).
+void BM_ProgramLevel1BotFrames(benchmark::State& state) {
+    const bool warm = state.range(0) == 1;
+    kezo::testing_dir::Scratch data;
+    if (warm) RunProgram({"--headless", "--level", "1", "--bot", "--frames", "2"}, data.path);
+    for (auto _ : state) {
+        kezo::testing_dir::Scratch fresh;
+        ProgramRun run = RunProgram({"--headless", "--level", "1", "--bot", "--seed", "1", "--frames",
+                                     std::to_string(kProgramFrames)},
+                                    warm ? data.path : fresh.path);
+        Report(state, run, kProgramFrames);
+    }
+}
+BENCHMARK(BM_ProgramLevel1BotFrames)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Level 1 played by the bot from start to level complete, warm: how many times faster than real
+// time (the game's seconds over the wall's).
+void BM_ProgramLevel1ToComplete(benchmark::State& state) {
+    kezo::testing_dir::Scratch data;
+    RunProgram({"--headless", "--level", "1", "--bot", "--frames", "2"}, data.path);
+    for (auto _ : state) {
+        ProgramRun run = RunProgram({"--headless", "--level", "1", "--bot", "--seed", "1", "--until",
+                                     "level-complete", "--frames", "40000"},
+                                    data.path);
+        const std::string marker = "held after frame ";
+        const size_t at = run.log.find(marker);
+        const int frames = at == std::string::npos ? 0 : std::atoi(run.log.c_str() + at + marker.size());
+        Report(state, run, frames);
+        if (frames > 0) state.counters["x_real_time"] = frames / 60.0 / run.wallSeconds;
+    }
+}
+BENCHMARK(BM_ProgramLevel1ToComplete)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Start to the first frame of the menu, cold (arg 0) and warm (arg 1).
+void BM_ProgramStartToMenu(benchmark::State& state) {
+    const bool warm = state.range(0) == 1;
+    kezo::testing_dir::Scratch data;
+    const std::vector<std::string> args = {"--headless", "--until", "scene:Menu", "--frames", "600"};
+    if (warm) RunProgram(args, data.path);
+    for (auto _ : state) {
+        kezo::testing_dir::Scratch fresh;
+        Report(state, RunProgram(args, warm ? data.path : fresh.path), 0);
+    }
+}
+BENCHMARK(BM_ProgramStartToMenu)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -90,12 +90,14 @@ bool FighterBot::Chance(float p) {
 }
 
 FighterBot::Keys FighterBot::ReadKeys() const {
+    auto keysOf = [](const InputManager& m) -> Keys {
+        return {m.Left,    m.Right,     m.Up,      m.Down,         m.PunchKey,
+                m.KickKey, m.DefendKey, m.JumpKey, m.PK_PickupKey, m.PK_ThrowKey};
+    };
     // The hub's own bindings, so the bot presses what the level listens to.
-    const InputManager* hub = kp::FindObjectOfType<InputManager>();
-    InputManager defaults;
-    const InputManager& m = hub ? *hub : defaults;
-    return {m.Left,    m.Right,     m.Up,      m.Down,         m.PunchKey,
-            m.KickKey, m.DefendKey, m.JumpKey, m.PK_PickupKey, m.PK_ThrowKey};
+    if (const InputManager* hub = kp::FindObjectOfType<InputManager>()) return keysOf(*hub);
+    static const Keys defaults = keysOf(InputManager{});
+    return defaults;
 }
 
 void FighterBot::OnSceneUnloading() {
@@ -119,6 +121,8 @@ void FighterBot::EndFrame() {
     wanted_.clear();
     taps_.clear();
     keys_ = ReadKeys();
+    // One look at the enemies a frame: nothing the bot does changes who is about before it ends.
+    enemies_ = kp::FindObjectsOfType<EnemyActions>();
 
     PlayerCombat* me = PlayerCombat::instance.get();
     const GameManager* level = GameManager::instance.get();
@@ -208,7 +212,7 @@ void FighterBot::Think(PlayerCombat& me, const Keys& keys) {
 
     kp::GameObject* target = nullptr;
     float nearest = std::numeric_limits<float>::infinity();
-    for (EnemyActions* e : kp::FindObjectsOfType<EnemyActions>()) {
+    for (EnemyActions* e : enemies_) {
         if (!Alive(*e)) continue;
         const float d = LaneDistance(p, e->transform()->position());
         if (d < nearest) {
@@ -270,7 +274,7 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
     const EnemyActions* foe = enemy.GetComponent<EnemyActions>();
     const float facingSign = me.currentDirection == DIRECTION::Left ? 1.0f : -1.0f;  // Left faces +x
     const EnemyActions* swinger = nullptr;
-    for (const EnemyActions* other : kp::FindObjectsOfType<EnemyActions>()) {
+    for (const EnemyActions* other : enemies_) {
         if (!Alive(*other) || other->enemyState != UNITSTATE::ATTACK) continue;
         const Vec3 o = other->transform()->position();
         if ((o.x - p.x) * facingSign > 0 && std::abs(o.x - p.x) < 2.0f && std::abs(o.z - p.z) < 1.0f)
@@ -293,7 +297,7 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
 
     // Flanked: an enemy close behind in the same lane; step out of its lane and fight on.
     if (foe) {
-        for (const EnemyActions* other : kp::FindObjectsOfType<EnemyActions>()) {
+        for (const EnemyActions* other : enemies_) {
             if (other->gameObject() == &enemy || !Alive(*other)) continue;
             const Vec3 o = other->transform()->position();
             const bool behind =
@@ -396,7 +400,7 @@ bool FighterBot::LiftAndThrow(PlayerCombat& me, const Keys& keys) {
         const Vec3 p = me.transform()->position();
         const EnemyActions* aim = nullptr;
         float nearest = std::numeric_limits<float>::infinity();
-        for (const EnemyActions* e : kp::FindObjectsOfType<EnemyActions>()) {
+        for (const EnemyActions* e : enemies_) {
             if (!Alive(*e) || e->enemyState == UNITSTATE::PK_BePICKUP ||
                 e->enemyState == UNITSTATE::KNOCKDOWN || e->enemyState == UNITSTATE::KNOCKDOWNGROUNDED)
                 continue;

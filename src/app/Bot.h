@@ -26,6 +26,7 @@ class InputSystem;
 
 namespace KEZO {
 
+class EnemyActions;
 class PlayerCombat;
 
 // Tuning of the bot's play; defaults live here.
@@ -90,10 +91,11 @@ class FighterBot : public kp::EngineSystem {
     std::mt19937 random_;
     Goal goal_ = Goal::None;
     Keys keys_{};
-    std::vector<kp::KeyCode> wanted_;  // keys to hold after this frame
-    std::vector<kp::KeyCode> taps_;    // keys to press and release
-    std::vector<kp::KeyCode> held_;    // keys held now
-    double nextTap_ = 0;               // game time of the next allowed press
+    std::vector<kp::KeyCode> wanted_;     // keys to hold after this frame
+    std::vector<kp::KeyCode> taps_;       // keys to press and release
+    std::vector<kp::KeyCode> held_;       // keys held now
+    std::vector<EnemyActions*> enemies_;  // the enemies of this frame, as the finds answer
+    double nextTap_ = 0;                  // game time of the next allowed press
     int comboStep_ = 0;
     int comboKind_ = 0;
     double defendUntil_ = -1;

@@ -6,6 +6,7 @@
 // Start once, before the first frame update after that; then every physics step FixedUpdate,
 // every frame Update and, after the frame's updates, LateUpdate; OnDisable when disabled,
 // deactivated or destroyed; OnDestroy once when destroyed (only if Awake ran).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,14 @@ class GameObject;
 class Transform;
 class Collider;
 class Engine;
+
+// Identifies a C++ type for the engine's index of components by type.
+using ComponentTypeKey = const void*;
+template <class T>
+ComponentTypeKey ComponentTypeKeyOf() {
+    static const char key = 0;
+    return &key;
+}
 
 class Component : public Object {
   public:
@@ -96,6 +105,7 @@ class Component : public Object {
         bool destroyRequested = false;
         int listSlot[3] = {-1, -1, -1};
         int startSlot = -1;
+        uint64_t serial = 0;  // order among its object's components (the type index sorts by it)
     };
     Internal& internal() { return internal_; }
     const Internal& internal() const { return internal_; }

@@ -45,6 +45,7 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component
     Component* raw = component.get();
     raw->AttachTo(this);
     components_.push_back(std::move(component));
+    CurrentWorld().IndexComponent(raw);
     CurrentWorld().OnComponentAdded(raw);
     return raw;
 }
@@ -116,6 +117,20 @@ void Destroy(Component* component, float delay) {
 void DontDestroyOnLoad(GameObject* object) {
     CurrentWorld().KeepAcrossLoads(object);
 }
+
+namespace detail {
+
+const std::vector<Component*>& ComponentsOfType(ComponentTypeKey key, bool (*isA)(const Component*)) {
+    return CurrentWorld().ComponentsOfType(key, isA);
+}
+
+bool Findable(const Component* c, bool includeInactive) {
+    const GameObject* g = c->gameObject();
+    if (!g || g->isTemplate() || g->destroyRequested()) return false;
+    return includeInactive || g->activeInHierarchy();
+}
+
+}  // namespace detail
 
 std::vector<GameObject*> AllGameObjects(bool includeInactive) {
     std::vector<GameObject*> out;

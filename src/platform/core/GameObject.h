@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -45,6 +46,8 @@ class GameObject : public Object {
     bool isTemplate() const { return home_ == ObjectHome::Template; }
     // True once Destroy has been called on it or an ancestor (it lives until the frame ends).
     bool destroyRequested() const { return destroyRequested_; }
+    // Rank of this object's creation among all objects (finds by type answer in this order).
+    uint64_t serial() const { return serial_; }
 
     // Adds a component of type T (Awake/OnEnable run at once when the object is active).
     template <class T>
@@ -99,6 +102,7 @@ class GameObject : public Object {
     bool activeSelf_ = true;
     bool destroyRequested_ = false;
     ObjectHome home_ = ObjectHome::Scene;
+    uint64_t serial_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
 };
@@ -132,19 +136,38 @@ std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 // Every live object of the scenes (not templates), in creation order.
 std::vector<GameObject*> AllGameObjects(bool includeInactive = false);
 
+namespace detail {
+// The current world's components that are a `key` type, in creation order (see World).
+const std::vector<Component*>& ComponentsOfType(ComponentTypeKey key, bool (*isA)(const Component*));
+// Whether a find without inactive objects (or with them) answers with this component.
+bool Findable(const Component* c, bool includeInactive);
+template <class T>
+bool IsA(const Component* c) {
+    return dynamic_cast<const T*>(c) != nullptr;
+}
+template <class T>
+T* As(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>)
+        return static_cast<T*>(c);
+    else
+        return dynamic_cast<T*>(c);
+}
+}  // namespace detail
+
+// The first component of type T on a live object of the scenes, in creation order; inactive
+// objects only when asked. Costs what the world holds of T, not the whole world.
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
-    for (GameObject* g : AllGameObjects(includeInactive))
-        for (const auto& c : g->components())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    for (Component* c : detail::ComponentsOfType(ComponentTypeKeyOf<T>(), &detail::IsA<T>))
+        if (detail::Findable(c, includeInactive)) return detail::As<T>(c);
     return nullptr;
 }
+// Every component of type T on live objects of the scenes, in creation order.
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
-    for (GameObject* g : AllGameObjects(includeInactive))
-        for (const auto& c : g->components())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (Component* c : detail::ComponentsOfType(ComponentTypeKeyOf<T>(), &detail::IsA<T>))
+        if (detail::Findable(c, includeInactive)) out.push_back(detail::As<T>(c));
     return out;
 }
 

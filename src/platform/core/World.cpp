@@ -40,12 +40,14 @@ World::~World() {
 GameObject* World::NewObject(std::string name, ObjectHome home) {
     auto g = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
     g->SetHome(home);
+    g->serial_ = nextObjectSerial_++;
     auto transform = std::make_unique<Transform>();
     transform->AttachTo(g.get());
     transform->internal().awoken = true;
     transform->internal().started = true;
     g->transform_ = transform.get();
     g->components_.push_back(std::move(transform));
+    IndexComponent(g->transform_);
     GameObject* raw = g.get();
     objects_.push_back(std::move(g));
     return raw;
@@ -56,6 +58,77 @@ size_t World::liveObjectCount() const {
     for (const auto& g : objects_)
         n += g ? 1 : 0;
     return n;
+}
+
+// ---- Components by type ---------------------------------------------------------------------
+
+bool World::IndexBefore(const Component* a, const Component* b) {
+    const uint64_t ga = a->gameObject()->serial(), gb = b->gameObject()->serial();
+    return ga != gb ? ga < gb : a->internal().serial < b->internal().serial;
+}
+
+const std::vector<int8_t>& World::Membership(const Component* c) {
+    std::vector<int8_t>& answers = membership_[&typeid(*c)];
+    while (answers.size() < typeLists_.size())
+        answers.push_back(typeLists_[answers.size()].isA(c) ? 1 : 0);
+    return answers;
+}
+
+World::TypeList& World::ListOf(ComponentTypeKey key, bool (*isA)(const Component*)) {
+    for (TypeList& list : typeLists_)
+        if (list.key == key) return list;
+    // A type asked for the first time: one walk of the world fills its list.
+    typeLists_.push_back({key, isA, {}, 0});
+    TypeList& list = typeLists_.back();
+    for (const auto& g : objects_) {
+        if (!g) continue;
+        for (const auto& c : g->components())
+            if (Membership(c.get()).back()) list.items.push_back(c.get());
+    }
+    return list;
+}
+
+const std::vector<Component*>& World::ComponentsOfType(ComponentTypeKey key, bool (*isA)(const Component*)) {
+    TypeList& list = ListOf(key, isA);
+    if (list.holes > 0) {
+        std::erase(list.items, nullptr);
+        list.holes = 0;
+    }
+    return list.items;
+}
+
+void World::IndexComponent(Component* c) {
+    c->internal().serial = nextComponentSerial_++;
+    if (typeLists_.empty()) return;
+    const std::vector<int8_t>& answers = Membership(c);
+    for (size_t i = 0; i < typeLists_.size(); ++i) {
+        if (!answers[i]) continue;
+        std::vector<Component*>& items = typeLists_[i].items;
+        // New objects come last; only a component added to an older object goes in between.
+        if (items.empty() || (items.back() && IndexBefore(items.back(), c))) {
+            items.push_back(c);
+            continue;
+        }
+        if (typeLists_[i].holes > 0) {
+            std::erase(items, nullptr);
+            typeLists_[i].holes = 0;
+        }
+        items.insert(std::upper_bound(items.begin(), items.end(), c, IndexBefore), c);
+    }
+}
+
+void World::UnindexComponent(Component* c) {
+    if (typeLists_.empty()) return;
+    const std::vector<int8_t>& answers = Membership(c);
+    for (size_t i = 0; i < typeLists_.size(); ++i) {
+        if (!answers[i]) continue;
+        TypeList& list = typeLists_[i];
+        // Usually the newest are destroyed (effects, enemies); look from the back.
+        auto it = std::find(list.items.rbegin(), list.items.rend(), c);
+        if (it == list.items.rend()) continue;
+        *it = nullptr;
+        ++list.holes;
+    }
 }
 
 // ---- Activation ----------------------------------------------------------------------------
@@ -503,6 +576,7 @@ void World::DestroyComponentNow(Component* c) {
     if (c->internal().awoken) c->OnDestroy();
     if (!ref) return;
     StopAllSequences(c);
+    UnindexComponent(c);
     if (GameObject* g = c->gameObject()) g->RemoveComponentForDestroy(c);
 }
 
@@ -544,6 +618,8 @@ void World::DestroyNow(GameObject* root) {
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
         GameObject* g = it->get();
         if (!g) continue;
+        for (const auto& c : g->components())
+            UnindexComponent(c.get());
         for (auto& slot : objects_) {
             if (slot.get() == g) {
                 slot.reset();
@@ -585,6 +661,8 @@ void World::DestroyEverything() {
             DestroyNow(g);
         }
     // Templates never ran hooks; drop them directly.
+    typeLists_.clear();
+    membership_.clear();
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
         it->reset();
     objects_.clear();

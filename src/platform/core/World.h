@@ -2,9 +2,12 @@
 // The engine's store of game objects and its lifecycle book-keeping: per-frame call lists,
 // pending Starts, sequences, scheduled calls and deferred destruction. Game code uses the object
 // operations of GameObject.h; this header is for the engine and its systems.
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -63,6 +66,16 @@ class World {
 
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
+    // ---- Components by type ----
+    // Every component that is a `key` type (templates' and inactive ones included), in creation
+    // order: by object, then in the order the object got them. `isA` says whether a component is
+    // one; it runs once per concrete type, so a find costs what the list holds, not the world.
+    // The list stays valid until the next component is added or deleted.
+    const std::vector<Component*>& ComponentsOfType(ComponentTypeKey key, bool (*isA)(const Component*));
+    // Book-keeping of the index: a component joined an object / is about to be deleted.
+    void IndexComponent(Component* c);
+    void UnindexComponent(Component* c);
+
     // While a guard lives, building objects runs no lifecycle hooks (loaders and copies build a
     // whole hierarchy first and activate it afterwards).
     class ActivationGuard {
@@ -93,8 +106,23 @@ class World {
     void FinishOrReap();
     void CompactObjects();
 
+    struct TypeList {
+        ComponentTypeKey key;
+        bool (*isA)(const Component*);
+        std::vector<Component*> items;  // sorted by (object serial, component serial); null: removed
+        size_t holes = 0;
+    };
+    TypeList& ListOf(ComponentTypeKey key, bool (*isA)(const Component*));
+    // Whether components of `c`'s concrete type belong to each list, filled in as lists appear.
+    const std::vector<int8_t>& Membership(const Component* c);
+    static bool IndexBefore(const Component* a, const Component* b);
+
     Engine& engine_;
     int activationSuspended_ = 0;
+    uint64_t nextObjectSerial_ = 1;
+    uint64_t nextComponentSerial_ = 1;
+    std::vector<TypeList> typeLists_;
+    std::unordered_map<const std::type_info*, std::vector<int8_t>> membership_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     bool objectsDirty_ = false;
     CallList lists_[3];  // update, fixed update, late update

@@ -100,6 +100,9 @@ void RenderSystem::OnSceneUnloading() {
 
 void RenderSystem::Render() {
     RenderDevice& d = *device_;
+    // Without a device nobody sees the frame: no culling, no submissions, no overlays drawn.
+    // Renderers stay invisible, as nothing ever showed them.
+    if (d.mode() == RenderMode::Null) return;
     const auto& renderers = Renderer::enabledRenderers();
     for (Renderer* r : renderers)
         r->SetVisibleForFrame(false);

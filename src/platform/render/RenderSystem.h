@@ -1,7 +1,8 @@
 #pragma once
 // The engine system that draws every frame: each enabled camera in depth order, with every
 // enabled renderer its culling mask takes, lit by the scene's directional light and environment,
-// then the overlays (UI) in pixels. It owns the render device (window, offscreen or null).
+// then the overlays (UI) in pixels. It owns the render device (window, offscreen or null); on the
+// null device (headless runs) a frame does nothing at all.
 //
 // A scene file may set its environment with a top-level "render" member:
 //   "render": { "ambientLight": "#60666f", "skyColor": [0.5, 0.6, 0.8], "fog": true,

@@ -22,6 +22,39 @@ struct Rgb {
     int r, g, b;
 };
 
+// A device with no pixels that counts what it is given, as a real one would be.
+class CountingDevice final : public RenderDevice {
+  public:
+    CountingDevice() : RenderDevice(Def()) {
+        width_ = 320;
+        height_ = 180;
+    }
+    bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
+
+  private:
+    static RenderDeviceDef Def() {
+        RenderDeviceDef def;
+        def.mode = RenderMode::Offscreen;
+        return def;
+    }
+    struct Counter final : Canvas2D {
+        Vec2 size() const override { return {320, 180}; }
+        void DrawQuad2D(const std::array<Vec2, 4>&, const std::array<Vec2, 4>&, const Texture*,
+                        const Color&) override {}
+        void SetClipRect(const ScreenRect*) override {}
+    } canvas_;
+    Canvas2D& BeginCanvas() override { return canvas_; }
+    void ApplySize(int width, int height) override {
+        width_ = width;
+        height_ = height;
+    }
+};
+
+struct CountingOverlay final : RenderOverlay {
+    int draws = 0;
+    void DrawOverlay(Canvas2D&) override { ++draws; }
+};
+
 // A small level: camera at +Z looking along -Z, a red crate in the middle, a green sphere behind
 // the camera, and a two-part fighter whose parts ride on its bones.
 struct RenderScene : ::testing::Test {
@@ -68,6 +101,12 @@ struct RenderScene : ::testing::Test {
         return RenderSystem::Install(*engine->engine, def)->device().mode() == RenderMode::Offscreen;
     }
     RenderSystem* InstallNull() { return RenderSystem::Install(*engine->engine, RenderDeviceDef{}); }
+    // A device that draws (so the renderers are asked for their parts) without needing GL.
+    RenderSystem* InstallCounting() {
+        RenderSystem* rs = InstallNull();
+        rs->ReplaceDevice(std::make_unique<CountingDevice>());
+        return rs;
+    }
     void Load(const std::string& scene) {
         SceneManager::LoadScene(scene);
         engine->engine->Step();
@@ -138,7 +177,7 @@ TEST_F(RenderScene, PartsFollowTheirBonesAndMeshSwapsRebind) {
 
 TEST_F(RenderScene, MissingBonesAreReportedAndThePartFollowsTheRenderer) {
     assets.Write("models/Tailed.json", R"({"parts": [{"bone": "Tail", "mesh": "Box"}]})");
-    InstallNull();
+    InstallCounting();
     Load("Arena");
     auto* body = FindObject("Fighter")->transform()->Find("Body")->GetComponent<SkinnedMeshRenderer>();
     LogCapture log;
@@ -226,7 +265,7 @@ TEST_F(RenderScene, MaterialGivesTheRendererItsOwnCopy) {
 }
 
 TEST_F(RenderScene, DisabledRenderersAreNotDrawn) {
-    RenderSystem* rs = InstallNull();
+    RenderSystem* rs = InstallCounting();
     Load("Arena");
     auto* crate = FindObject("Crate")->GetComponent<MeshRenderer>();
     engine->engine->Step();
@@ -235,6 +274,25 @@ TEST_F(RenderScene, DisabledRenderersAreNotDrawn) {
     engine->engine->Step();
     EXPECT_EQ(rs->device().stats().drawsSubmitted, drawn - 1);
     EXPECT_FALSE(crate->isVisible());
+}
+
+TEST_F(RenderScene, TheNullDeviceIsGivenNothingToDraw) {
+    RenderSystem* rs = InstallNull();
+    CountingOverlay overlay;
+    rs->device().AddOverlay(&overlay);
+    Load("Arena");
+    engine->engine->Step();
+    const RenderStats& s = rs->device().stats();
+    EXPECT_EQ(s.views + s.drawsSubmitted + s.quads2D, 0);
+    EXPECT_EQ(overlay.draws, 0);
+    EXPECT_FALSE(FindObject("Crate")->GetComponent<MeshRenderer>()->isVisible());
+    // The same scene on a device that draws: the overlay and the crate are drawn.
+    rs->ReplaceDevice(std::make_unique<CountingDevice>());
+    engine->engine->Step();
+    EXPECT_GT(rs->device().stats().drawsSubmitted, 0);
+    EXPECT_EQ(overlay.draws, 1);
+    EXPECT_TRUE(FindObject("Crate")->GetComponent<MeshRenderer>()->isVisible());
+    rs->device().RemoveOverlay(&overlay);
 }
 
 // A floor, a few primitives with blob shadows and linear fog. The picture is also left in the
