@@ -9,6 +9,7 @@
 
 KEZO_ENUM_NAMES(kezo::platform::CanvasRenderMode, {"ScreenSpaceOverlay", 0})
 KEZO_ENUM_NAMES(kezo::platform::CanvasScaleMode, {"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1})
+KEZO_ENUM_NAMES(kezo::platform::CanvasScreenMatchMode, {"MatchWidthOrHeight", 0}, {"Expand", 1})
 
 namespace kezo::platform {
 
@@ -25,6 +26,7 @@ KEZO_REGISTER(Canvas) {
     t.Field("sortingOrder", &Canvas::sortingOrder);
     t.Field("scaleMode", &Canvas::scaleMode);
     t.Field("referenceResolution", &Canvas::referenceResolution);
+    t.Field("screenMatchMode", &Canvas::screenMatchMode);
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.Field("scaleFactor", &Canvas::scaleFactor);
 }
@@ -43,6 +45,7 @@ Canvas::Canvas(const Canvas& other)
       sortingOrder(other.sortingOrder),
       scaleMode(other.scaleMode),
       referenceResolution(other.referenceResolution),
+      screenMatchMode(other.screenMatchMode),
       matchWidthOrHeight(other.matchWidthOrHeight),
       scaleFactor(other.scaleFactor) {}
 
@@ -54,6 +57,8 @@ float Canvas::ScaleFor(const Vec2& screen) const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
     if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0)
         return 1.0f;
+    if (screenMatchMode == CanvasScreenMatchMode::Expand)
+        return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     // Blending in log space makes a screen twice as wide and half as tall come out at scale 1
     // for a half-way match, which a linear blend would not.
     float logWidth = std::log2(screen.x / referenceResolution.x);

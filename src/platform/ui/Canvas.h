@@ -5,9 +5,12 @@
 // A canvas lays its tree out in canvas units. With `ScaleWithScreenSize` the canvas is
 // `referenceResolution` units big, adjusted to the screen's shape: `matchWidthOrHeight` 0 keeps
 // the reference width, 1 the reference height, values between blend the two (logarithmically),
-// so a 1280x720 screen shows a 1920x1080 design at scale 2/3. `ConstantPixelSize` uses
-// `scaleFactor` pixels per unit. Canvases with a higher `sortingOrder` draw on top and get
-// pointer events first; equal orders keep the order in which they were enabled.
+// so a 1280x720 screen shows a 1920x1080 design at scale 2/3. The `Expand` match instead takes
+// the smaller of the two scales, so the canvas is never narrower nor lower than the reference:
+// a design laid out for 1920x1080 fits a 4:3 tablet (1920x1440 units) and a 20:9 phone
+// (2400x1080 units) alike. `ConstantPixelSize` uses `scaleFactor` pixels per unit. Canvases with a higher
+// `sortingOrder` draw on top and get pointer events first; equal orders keep the order in which they were
+// enabled.
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -24,6 +27,12 @@ enum class CanvasScaleMode {
     ScaleWithScreenSize,  // scaled from `referenceResolution` to the screen
 };
 
+// How `ScaleWithScreenSize` fits the reference to a screen of another shape.
+enum class CanvasScreenMatchMode {
+    MatchWidthOrHeight,  // blend of the width and height scales by `matchWidthOrHeight`
+    Expand,              // the smaller scale: the whole reference rectangle is always on screen
+};
+
 class Canvas : public Component {
     KEZO_COMPONENT(Canvas)
   public:
@@ -31,8 +40,9 @@ class Canvas : public Component {
     int sortingOrder = 0;  // higher draws on top
     CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
     Vec2 referenceResolution{1920, 1080};  // canvas units at the reference screen
-    float matchWidthOrHeight = 1.0f;       // 0 width, 1 height, between: blend
-    float scaleFactor = 1.0f;              // ConstantPixelSize: pixels per unit
+    CanvasScreenMatchMode screenMatchMode = CanvasScreenMatchMode::MatchWidthOrHeight;
+    float matchWidthOrHeight = 1.0f;  // MatchWidthOrHeight: 0 width, 1 height, between: blend
+    float scaleFactor = 1.0f;         // ConstantPixelSize: pixels per unit
 
     Canvas() = default;
     Canvas(const Canvas& other);

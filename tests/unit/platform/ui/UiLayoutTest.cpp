@@ -19,6 +19,7 @@ TEST_F(UiFixture, UiLayoutCanvasScalesFromTheReferenceResolution) {
         CanvasScaleMode mode;
         float match;
         float scale;
+        CanvasScreenMatchMode matchMode = CanvasScreenMatchMode::MatchWidthOrHeight;
     } cases[] = {
         {{1920, 1080}, CanvasScaleMode::ScaleWithScreenSize, 1, 1},
         {{1280, 720}, CanvasScaleMode::ScaleWithScreenSize, 1, 2.0f / 3.0f},
@@ -26,6 +27,10 @@ TEST_F(UiFixture, UiLayoutCanvasScalesFromTheReferenceResolution) {
         {{2400, 1080}, CanvasScaleMode::ScaleWithScreenSize, 0, 1.25f},  // matching width
         {{1080, 1080}, CanvasScaleMode::ScaleWithScreenSize, 0.5f, 0.75f},
         {{1280, 720}, CanvasScaleMode::ConstantPixelSize, 1, 2},
+        // Expand: the smaller scale, so the 1920 x 1080 design is whole on every shape.
+        {{1024, 768}, CanvasScaleMode::ScaleWithScreenSize, 1, 1024.0f / 1920, CanvasScreenMatchMode::Expand},
+        {{1600, 720}, CanvasScaleMode::ScaleWithScreenSize, 0, 720.0f / 1080, CanvasScreenMatchMode::Expand},
+        {{1280, 720}, CanvasScaleMode::ScaleWithScreenSize, 1, 2.0f / 3.0f, CanvasScreenMatchMode::Expand},
     };
     GameObject* g = MakeCanvas();
     auto* canvas = g->GetComponent<Canvas>();
@@ -36,11 +41,16 @@ TEST_F(UiFixture, UiLayoutCanvasScalesFromTheReferenceResolution) {
     for (const Case& c : cases) {
         canvas->scaleMode = c.mode;
         canvas->matchWidthOrHeight = c.match;
+        canvas->screenMatchMode = c.matchMode;
         ui->SetScreenSize(c.screen);
         ui->LayoutNow();
         std::string what = std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y);
         EXPECT_NEAR(canvas->currentScale(), c.scale, 1e-5f) << what;
         EXPECT_NEAR(g->GetComponent<RectTransform>()->size().x, c.screen.x / c.scale, 1e-3f) << what;
+        if (c.matchMode == CanvasScreenMatchMode::Expand) {
+            EXPECT_GE(g->GetComponent<RectTransform>()->size().x, 1920 - 1e-3f) << what;
+            EXPECT_GE(g->GetComponent<RectTransform>()->size().y, 1080 - 1e-3f) << what;
+        }
         ExpectCorner(rt, Vec2(0), c.screen, what + ": a stretched child covers the screen");
     }
 }
