@@ -202,13 +202,25 @@ std::shared_ptr<AudioClip> LoadSoundFile(const std::string& path, const AudioCac
         return nullptr;
     }
     const std::string fileName = BaseName(path);
-    if (cache) {
-        if (auto clip = cache->Load(text, fileName)) return clip;
-    }
-    std::shared_ptr<AudioClip> clip = IsMusicScoreFile(fileName) ? RenderMusicScore(text, path, error)
-                                                                 : RenderSoundRecipe(text, path, error);
-    if (clip && cache) cache->Store(text, fileName, *clip);
-    return clip;
+    // Read and checked now, so errors show at once and the length is known; the samples come
+    // from the cache or the synthesiser when first needed.
+    std::shared_ptr<AudioClip> plan =
+        IsMusicScoreFile(fileName) ? PlanMusicScore(text, path, error) : PlanSoundRecipe(text, path, error);
+    if (!plan) return nullptr;
+    std::shared_ptr<const AudioCache> kept = cache ? std::make_shared<AudioCache>(*cache) : nullptr;
+    auto make = [plan, kept, text = std::move(text), fileName]() {
+        if (kept) {
+            if (auto cached = kept->Load(text, fileName); cached &&
+                                                          cached->frameCount() == plan->frameCount() &&
+                                                          cached->channels() == plan->channels())
+                return cached->TakeSamples();
+            plan->MakeSamples();
+            kept->Store(text, fileName, *plan);
+        }
+        return plan->TakeSamples();
+    };
+    return std::make_shared<AudioClip>(plan->name(), plan->sampleRate(), plan->channels(), plan->frameCount(),
+                                       plan->format(), std::move(make));
 }
 
 }  // namespace kezo::platform

@@ -29,9 +29,10 @@ class AudioCache {
     std::string directory_;
 };
 
-// Loads a sound recipe or a music score ("*.music.json") from a file: from `cache` when it
-// holds a sound copy, else rendered and stored. `cache` may be null. On an error (unreadable
-// file, broken recipe) returns nullptr and sets `error` naming the file and the field.
+// Loads a sound recipe or a music score ("*.music.json") from a file. The file is read and
+// checked now; the samples come when first needed, from `cache` when it holds a sound copy,
+// else rendered and stored. `cache` may be null. On an error (unreadable file, broken recipe)
+// returns nullptr and sets `error` naming the file and the field.
 std::shared_ptr<AudioClip> LoadSoundFile(const std::string& path, const AudioCache* cache,
                                          std::string* error);
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/core/Log.h"
+
 namespace kezo::platform {
 
 namespace {
@@ -33,12 +35,6 @@ uint32_t GetU32(const unsigned char* p) {
 
 }  // namespace
 
-int16_t FloatToInt16(float v) {
-    if (!(v == v)) return 0;  // NaN
-    float scaled = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
-    return static_cast<int16_t>(std::lround(scaled));
-}
-
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples,
                      SampleFormat format)
     : name_(std::move(name)),
@@ -46,13 +42,67 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
       channels_(ValidChannels(channels)),
       format_(format) {
     frames_ = static_cast<int64_t>(samples.size()) / channels_;
+    Store(std::move(samples));
+}
+
+void AudioClip::Store(std::vector<float> samples) {
     samples.resize(static_cast<size_t>(frames_ * channels_));
-    if (format == SampleFormat::Int16) {
+    if (format_ == SampleFormat::Int16) {
         int16_.resize(samples.size());
         std::transform(samples.begin(), samples.end(), int16_.begin(), FloatToInt16);
     } else {
         float_ = std::move(samples);
     }
+}
+
+AudioClip::AudioClip(std::string name, int sampleRate, int channels, int64_t frames, SampleFormat format,
+                     std::function<Samples()> make)
+    : name_(std::move(name)),
+      sampleRate_(std::max(1, sampleRate)),
+      channels_(ValidChannels(channels)),
+      format_(format),
+      frames_(std::max<int64_t>(frames, 0)),
+      make_(std::move(make)),
+      ready_(!make_) {}
+
+void AudioClip::MakeSamples() const {
+    if (ready_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(makeMutex_);
+    if (ready_.load(std::memory_order_relaxed)) return;
+    Samples made;
+    try {
+        made = make_();
+    } catch (const std::exception& e) {
+        // Nothing is left to tell the game: the clip plays as silence of its length.
+        Log::Warning("Audio: cannot make the samples of " + name_ + " (" + e.what() + "); it stays silent");
+    }
+    make_ = nullptr;
+    const size_t count = static_cast<size_t>(frames_ * channels_);
+    if (format_ == SampleFormat::Int16) {
+        if (made.int16.empty() && !made.float32.empty()) {
+            made.int16.resize(made.float32.size());
+            std::transform(made.float32.begin(), made.float32.end(), made.int16.begin(), FloatToInt16);
+        }
+        made.int16.resize(count);
+        int16_ = std::move(made.int16);
+    } else {
+        if (made.float32.empty() && !made.int16.empty())
+            for (int16_t v : made.int16)
+                made.float32.push_back(v / 32767.0f);
+        made.float32.resize(count);
+        float_ = std::move(made.float32);
+    }
+    ready_.store(true, std::memory_order_release);
+}
+
+AudioClip::Samples AudioClip::TakeSamples() {
+    MakeSamples();
+    Samples out;
+    out.int16 = std::move(int16_);
+    out.float32 = std::move(float_);
+    int16_.clear();
+    float_.clear();
+    return out;
 }
 
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<int16_t> samples)
@@ -67,12 +117,14 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
 
 float AudioClip::Sample(int64_t frame, int channel) const {
     if (frame < 0 || frame >= frames_) return 0.0f;
+    MakeSamples();
     size_t i = static_cast<size_t>(frame * channels_ + (channels_ == 2 && channel == 1 ? 1 : 0));
     if (format_ == SampleFormat::Int16) return int16_[i] / 32767.0f;
     return float_[i];
 }
 
 float AudioClip::Peak() const {
+    MakeSamples();
     float peak = 0;
     for (int16_t s : int16_)
         peak = std::max(peak, std::abs(s / 32767.0f));
@@ -82,6 +134,7 @@ float AudioClip::Peak() const {
 }
 
 float AudioClip::Rms() const {
+    MakeSamples();
     double sum = 0;
     size_t n = int16_.size() + float_.size();
     if (n == 0) return 0;

@@ -1,9 +1,12 @@
 #include "platform/audio/AudioClips.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/audio/AudioCache.h"
 #include "platform/audio/Synth.h"
@@ -26,6 +29,65 @@ struct Library {
 Library& TheLibrary() {
     static Library library;
     return library;
+}
+
+// Makes the samples of loaded clips one after another on a thread of its own, so a window run
+// never waits for the synthesiser unless it plays a sound the worker has not reached yet.
+class RenderWorker {
+  public:
+    ~RenderWorker() { Stop(); }
+    void Start() {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) return;
+        stop_ = false;
+        thread_ = std::thread([this] { Run(); });
+    }
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!thread_.joinable()) return;
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // Queues a clip when the worker runs; false when it does not.
+    bool Queue(const AudioClipPtr& clip) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!thread_.joinable() || stop_) return false;
+            queue_.push_back(clip);
+        }
+        wake_.notify_one();
+        return true;
+    }
+
+  private:
+    void Run() {
+        while (true) {
+            std::weak_ptr<const AudioClip> next;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_) return;
+                next = queue_.front();
+                queue_.pop_front();
+            }
+            // A clip nobody holds any more is not worth making.
+            if (AudioClipPtr clip = next.lock()) clip->MakeSamples();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::weak_ptr<const AudioClip>> queue_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+RenderWorker& TheWorker() {
+    static RenderWorker worker;
+    return worker;
 }
 
 bool SafeName(const std::string& name) {
@@ -77,10 +139,20 @@ AudioClipPtr AudioClips::TryLoad(const std::string& name, std::string* error) {
     }
     AudioClipPtr clip = LoadFromDisk(name, base, error);
     if (clip) {
-        std::lock_guard lock(lib.mutex);
-        lib.clips[base] = clip;
+        {
+            std::lock_guard lock(lib.mutex);
+            lib.clips[base] = clip;
+        }
+        if (!clip->ready()) TheWorker().Queue(clip);
     }
     return clip;
+}
+
+void AudioClips::SetBackgroundRendering(bool on) {
+    if (on)
+        TheWorker().Start();
+    else
+        TheWorker().Stop();
 }
 
 AudioClipPtr AudioClips::Load(const std::string& name) {

@@ -3,6 +3,11 @@
 // is found as assets/sounds/hit/punch.sound.json (a recipe), .music.json (a score) or .wav;
 // rendered clips are shared and cached on disk in "<dataDir>/audio-cache". Scene and template
 // fields of type AudioClipPtr load through here by name.
+//
+// Loading reads and checks the file and knows the clip's length at once; the samples are made
+// (from the cache or the synthesiser) when something first reads them: on the frame that plays
+// the sound, or earlier on a worker while background rendering is on (runs with real sound
+// output). A run without sound output never makes them at all, yet times its voices the same.
 #include <string>
 #include <vector>
 
@@ -23,6 +28,9 @@ class AudioClips {
     static std::vector<std::string> Validate(const std::string& soundsDir);
     // Forgets every loaded clip (voices keep theirs alive until they end).
     static void Clear();
+    // With true, clips loaded from now on get their samples made on a worker thread, in the
+    // order they were loaded; false stops the worker (waiting for the clip it is making).
+    static void SetBackgroundRendering(bool on);
 };
 
 }  // namespace kezo::platform

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioSystem.h"
 
+#include "platform/audio/AudioClips.h"
+
 #include <algorithm>
 
 #include "platform/audio/AudioSource.h"
@@ -31,11 +33,21 @@ AudioSystem* PendingFor(Engine* engine) {
 
 }  // namespace
 
+namespace {
+// Sound that really comes out is worth making before it is played.
+void RenderInBackgroundFor(const AudioDevice& device) {
+    AudioClips::SetBackgroundRendering(std::string_view(device.backend()) == "openal");
+}
+}  // namespace
+
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : device_(std::move(device)) {
     if (!device_) device_ = std::make_unique<NullAudioDevice>();
+    RenderInBackgroundFor(*device_);
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::~AudioSystem() {
+    AudioClips::SetBackgroundRendering(false);
+}
 
 AudioSystem* AudioSystem::Install(Engine& engine, const AudioDeviceOptions& options) {
     AudioSystem* existing = engine.GetSystem<AudioSystem>();
@@ -74,6 +86,7 @@ void AudioSystem::ReplaceDevice(std::unique_ptr<AudioDevice> device) {
         if (AudioSource* s = source.get()) s->Stop();
     sources_.clear();
     device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
+    RenderInBackgroundFor(*device_);
 }
 
 void AudioSystem::Track(AudioSource* source) {

@@ -99,6 +99,28 @@ std::shared_ptr<AudioClip> Guarded(const std::string& fileName, std::string* err
     return nullptr;
 }
 
+// Normalises a finished mix and stores it in the clip's format.
+AudioClip::Samples Finish(std::vector<float> mix, const CommonHeader& h) {
+    AudioClip::Samples out;
+    if (h.format == SampleFormat::Float32) {
+        Normalize(mix, h.normalizePeak, h.gain);
+        out.float32 = std::move(mix);
+        return out;
+    }
+    // Normalize's scaling and clamping, fused with the conversion to 16-bit.
+    double scale = h.gain;
+    if (h.normalizePeak > 0) {
+        float current = 0;
+        for (float v : mix)
+            current = std::max(current, std::abs(v));
+        if (current > 0) scale *= h.normalizePeak / current;
+    }
+    out.int16.resize(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        out.int16[i] = FloatToInt16(static_cast<float>(mix[i] * scale));
+    return out;
+}
+
 struct Step {
     std::vector<double> notes;  // frequencies; empty for a rest; 0 for a drum hit
     double beats = 1;
@@ -191,6 +213,20 @@ bool NoteFrequency(std::string_view note, double* hertz) {
 
 std::shared_ptr<AudioClip> RenderSoundRecipe(std::string_view text, const std::string& fileName,
                                              std::string* error) {
+    std::shared_ptr<AudioClip> clip = PlanSoundRecipe(text, fileName, error);
+    if (clip) clip->MakeSamples();
+    return clip;
+}
+
+std::shared_ptr<AudioClip> RenderMusicScore(std::string_view text, const std::string& fileName,
+                                            std::string* error) {
+    std::shared_ptr<AudioClip> clip = PlanMusicScore(text, fileName, error);
+    if (clip) clip->MakeSamples();
+    return clip;
+}
+
+std::shared_ptr<AudioClip> PlanSoundRecipe(std::string_view text, const std::string& fileName,
+                                           std::string* error) {
     return Guarded(fileName, error, [&]() {
         json doc = ParseText(text);
         ObjectReader r(doc, "");
@@ -214,19 +250,23 @@ std::shared_ptr<AudioClip> RenderSoundRecipe(std::string_view text, const std::s
         r.Finish();
 
         const int64_t frames = std::max<int64_t>(1, std::llround(length * h.sampleRate));
-        std::vector<float> mix(static_cast<size_t>(frames * h.channels), 0.0f);
-        for (size_t i = 0; i < voices.size(); ++i) {
-            const VoiceDesc& v = voices[i];
-            std::vector<float> rendered = RenderVoice(v, h.sampleRate, v.duration, 0, MixSeed(h.seed, i));
-            MixVoice(rendered, 1.0, v.pan, h.channels, std::llround(v.offset * h.sampleRate), false, mix);
-        }
-        Normalize(mix, h.normalizePeak, h.gain);
-        return std::make_shared<AudioClip>(h.name, h.sampleRate, h.channels, std::move(mix), h.format);
+        auto make = [voices = std::move(voices), h, frames]() {
+            std::vector<float> mix(static_cast<size_t>(frames * h.channels), 0.0f);
+            std::vector<float> rendered;
+            for (size_t i = 0; i < voices.size(); ++i) {
+                const VoiceDesc& v = voices[i];
+                RenderVoice(v, h.sampleRate, v.duration, 0, MixSeed(h.seed, i), rendered);
+                MixVoice(rendered, 1.0, v.pan, h.channels, std::llround(v.offset * h.sampleRate), false, mix);
+            }
+            return Finish(std::move(mix), h);
+        };
+        return std::make_shared<AudioClip>(h.name, h.sampleRate, h.channels, frames, h.format,
+                                           std::move(make));
     });
 }
 
-std::shared_ptr<AudioClip> RenderMusicScore(std::string_view text, const std::string& fileName,
-                                            std::string* error) {
+std::shared_ptr<AudioClip> PlanMusicScore(std::string_view text, const std::string& fileName,
+                                          std::string* error) {
     return Guarded(fileName, error, [&]() {
         json doc = ParseText(text);
         ObjectReader r(doc, "");
@@ -339,28 +379,33 @@ std::shared_ptr<AudioClip> RenderMusicScore(std::string_view text, const std::st
         r.Finish();
 
         const int64_t frames = std::max<int64_t>(1, std::llround(loopBeats * secondsPerBeat * h.sampleRate));
-        std::vector<float> mix(static_cast<size_t>(frames * h.channels), 0.0f);
-        // Identical notes render once: a drum pattern hits the same samples many times.
-        std::map<std::tuple<const VoiceDesc*, double, int64_t>, std::vector<float>> rendered;
-        for (const Note& n : notes) {
-            const double noteSeconds = n.beats * secondsPerBeat * n.instrument->gate;
-            for (size_t v = 0; v < n.instrument->voices.size(); ++v) {
-                const VoiceDesc& voice = n.instrument->voices[v];
-                const double gate = voice.duration > 0 ? voice.duration : noteSeconds;
-                auto key = std::make_tuple(&voice, n.frequency, std::llround(gate * h.sampleRate));
-                auto found = rendered.find(key);
-                if (found == rendered.end()) {
-                    uint64_t seed = MixSeed(h.seed, StableHash(n.instrumentName) + v);
-                    found = rendered.emplace(key, RenderVoice(voice, h.sampleRate, gate, n.frequency, seed))
-                                .first;
+        auto kept = std::make_shared<std::map<std::string, Instrument>>(std::move(instruments));
+        auto make = [kept, notes = std::move(notes), h, frames, secondsPerBeat]() {
+            std::vector<float> mix(static_cast<size_t>(frames * h.channels), 0.0f);
+            // Identical notes render once: a drum pattern hits the same samples many times.
+            std::map<std::tuple<const VoiceDesc*, double, int64_t>, std::vector<float>> rendered;
+            for (const Note& n : notes) {
+                const double noteSeconds = n.beats * secondsPerBeat * n.instrument->gate;
+                for (size_t v = 0; v < n.instrument->voices.size(); ++v) {
+                    const VoiceDesc& voice = n.instrument->voices[v];
+                    const double gate = voice.duration > 0 ? voice.duration : noteSeconds;
+                    auto key = std::make_tuple(&voice, n.frequency, std::llround(gate * h.sampleRate));
+                    auto found = rendered.find(key);
+                    if (found == rendered.end()) {
+                        uint64_t seed = MixSeed(h.seed, StableHash(n.instrumentName) + v);
+                        found = rendered.emplace(key, std::vector<float>()).first;
+                        RenderVoice(voice, h.sampleRate, gate, n.frequency, seed, found->second);
+                    }
+                    const int64_t start =
+                        std::llround((n.beat * secondsPerBeat + voice.offset) * h.sampleRate);
+                    MixVoice(found->second, n.gain * n.instrument->gain,
+                             std::clamp(voice.pan + n.pan, -1.0, 1.0), h.channels, start, true, mix);
                 }
-                const int64_t start = std::llround((n.beat * secondsPerBeat + voice.offset) * h.sampleRate);
-                MixVoice(found->second, n.gain * n.instrument->gain, std::clamp(voice.pan + n.pan, -1.0, 1.0),
-                         h.channels, start, true, mix);
             }
-        }
-        Normalize(mix, h.normalizePeak, h.gain);
-        return std::make_shared<AudioClip>(h.name, h.sampleRate, h.channels, std::move(mix), h.format);
+            return Finish(std::move(mix), h);
+        };
+        return std::make_shared<AudioClip>(h.name, h.sampleRate, h.channels, frames, h.format,
+                                           std::move(make));
     });
 }
 

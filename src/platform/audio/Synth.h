@@ -21,7 +21,7 @@ namespace kezo::platform {
 
 // Version of what the synthesiser and sequencer output. Part of every cache key: bump it with
 // any change that alters rendered samples, so that stale cache files are not used.
-constexpr int kAudioRendererVersion = 1;
+constexpr int kAudioRendererVersion = 2;
 
 // Longest clip a recipe may render, in seconds.
 constexpr double kMaxSoundSeconds = 30.0;
@@ -36,6 +36,13 @@ std::shared_ptr<AudioClip> RenderSoundRecipe(std::string_view text, const std::s
 // Renders a music score into one loop clip; errors as for RenderSoundRecipe.
 std::shared_ptr<AudioClip> RenderMusicScore(std::string_view text, const std::string& fileName,
                                             std::string* error);
+
+// The same, but the samples are synthesised when first read (or made with MakeSamples): the
+// text is read and checked now, so every error shows here and the clip's length is known.
+std::shared_ptr<AudioClip> PlanSoundRecipe(std::string_view text, const std::string& fileName,
+                                           std::string* error);
+std::shared_ptr<AudioClip> PlanMusicScore(std::string_view text, const std::string& fileName,
+                                          std::string* error);
 
 // True when a file name names a music score ("*.music.json"); other JSON files are recipes.
 bool IsMusicScoreFile(std::string_view fileName);

@@ -376,12 +376,38 @@ uint64_t MixSeed(uint64_t a, uint64_t b) {
     return rng.Next();
 }
 
-std::vector<float> RenderVoice(const VoiceDesc& voice, int sampleRate, double gate, double baseFrequency,
-                               uint64_t seed) {
+namespace {
+
+// One period of a sine, sampled: with linear interpolation between entries the error stays
+// under 4e-7, far below a 16-bit step.
+constexpr int kSineTableSize = 4096;
+const float* SineTable() {
+    static const auto* table = [] {
+        auto* t = new float[kSineTableSize + 1];
+        for (int i = 0; i <= kSineTableSize; ++i)
+            t[i] = static_cast<float>(std::sin(kTwoPi * i / kSineTableSize));
+        return t;
+    }();
+    return table;
+}
+
+// sin(2 pi phase) for phase in [0, 1).
+inline double TableSine(const float* table, double phase) {
+    const double x = phase * kSineTableSize;
+    const int i = static_cast<int>(x);
+    const double f = x - i;
+    return table[i] + (table[i + 1] - table[i]) * f;
+}
+
+}  // namespace
+
+void RenderVoice(const VoiceDesc& voice, int sampleRate, double gate, double baseFrequency, uint64_t seed,
+                 std::vector<float>& out) {
     const double length = gate + voice.envelope.release;
-    const int64_t frames = static_cast<int64_t>(std::ceil(length * sampleRate));
-    std::vector<float> out(static_cast<size_t>(std::max<int64_t>(frames, 0)));
+    const int64_t frames = std::max<int64_t>(static_cast<int64_t>(std::ceil(length * sampleRate)), 0);
+    out.assign(static_cast<size_t>(frames), 0.0f);
     Rng rng{MixSeed(seed, static_cast<uint64_t>(voice.seed))};
+    const float* sine = SineTable();
 
     std::vector<Biquad> biquads(voice.filters.size());
     std::vector<OnePole> onePoles(voice.filters.size());
@@ -399,8 +425,20 @@ std::vector<float> RenderVoice(const VoiceDesc& voice, int sampleRate, double ga
     const double driveNorm = voice.drive > 0 ? std::tanh(voice.drive) : 1;
     const double crushLevels = voice.crushBits > 0 ? std::pow(2.0, voice.crushBits - 1) : 0;
 
+    // The pitch (slide and vibrato) is worked out at control points and followed in straight
+    // lines between them; the oscillator is a phase accumulator.
+    auto frequencyAt = [&](double t) {
+        double f = baseFrequency > 0 ? baseFrequency * transposeRatio
+                                     : (voice.hasFrequency ? voice.frequency.At(t, length) : 0);
+        if (voice.vibratoDepth > 0)
+            f *= std::pow(2.0, voice.vibratoDepth / 12.0 * std::sin(kTwoPi * voice.vibratoRate * t));
+        return f;
+    };
+    double freq = frequencyAt(0);
+    double freqStep = 0;
+
     for (int64_t i = 0; i < frames; ++i) {
-        const double t = i / sr;
+        const double t = static_cast<double>(i) / sr;
         if (i % kControlInterval == 0) {
             for (size_t k = 0; k < voice.filters.size(); ++k) {
                 const FilterDesc& f = voice.filters[k];
@@ -417,32 +455,35 @@ std::vector<float> RenderVoice(const VoiceDesc& voice, int sampleRate, double ga
                 const Vowel& a = kVowels[voice.vowel.start];
                 const Vowel& b = kVowels[voice.vowel.end];
                 for (int k = 0; k < 3; ++k) {
-                    double freq = ApplyCurve(voice.vowel.curve, a.freq[k], b.freq[k], u) * voice.vowelShift;
+                    double ff = ApplyCurve(voice.vowel.curve, a.freq[k], b.freq[k], u) * voice.vowelShift;
                     double bw =
                         ApplyCurve(voice.vowel.curve, a.bandwidth[k], b.bandwidth[k], u) * voice.vowelShift;
                     double db = ApplyCurve(voice.vowel.curve, a.levelDb[k], b.levelDb[k], u);
-                    formants[k].Set(FilterType::BandPass, freq, freq / bw, sampleRate);
+                    formants[k].Set(FilterType::BandPass, ff, ff / bw, sampleRate);
                     formantGain[k] = std::pow(10.0, db / 20.0);
                 }
             }
+            const double next = frequencyAt(static_cast<double>(i + kControlInterval) / sr);
+            freq = frequencyAt(t);
+            freqStep = (next - freq) / kControlInterval;
+        } else {
+            freq += freqStep;
         }
-
-        double freq = baseFrequency > 0 ? baseFrequency * transposeRatio
-                                        : (voice.hasFrequency ? voice.frequency.At(t, length) : 0);
-        if (voice.vibratoDepth > 0)
-            freq *= std::pow(2.0, voice.vibratoDepth / 12.0 * std::sin(kTwoPi * voice.vibratoRate * t));
         const double dt = std::min(freq / sr, 0.5);
 
         double x = 0;
         switch (voice.wave) {
             case Wave::Sine:
-                x = std::sin(kTwoPi * phase);
+                x = TableSine(sine, phase);
                 break;
-            case Wave::Square:
+            case Wave::Square: {
                 x = phase < voice.duty ? 1.0 : -1.0;
                 x += PolyBlep(phase, dt);
-                x -= PolyBlep(std::fmod(phase + 1 - voice.duty, 1.0), dt);
+                double shifted = phase + 1 - voice.duty;
+                if (shifted >= 1) shifted -= 1;
+                x -= PolyBlep(shifted, dt);
                 break;
+            }
             case Wave::Saw:
                 x = 2 * phase - 1 - PolyBlep(phase, dt);
                 break;
@@ -502,31 +543,41 @@ std::vector<float> RenderVoice(const VoiceDesc& voice, int sampleRate, double ga
         if (crushLevels > 0) x = std::round(x * crushLevels) / crushLevels;
         out[static_cast<size_t>(i)] = static_cast<float>(x * voice.gain);
     }
-    return out;
 }
 
 void MixVoice(const std::vector<float>& voice, double gain, double pan, int channels, int64_t startFrame,
               bool wrap, std::vector<float>& out) {
     const int64_t frames = static_cast<int64_t>(out.size()) / channels;
-    if (frames == 0) return;
-    double left = gain, right = gain;
+    if (frames == 0 || voice.empty()) return;
+    float left = static_cast<float>(gain), right = static_cast<float>(gain);
     if (channels == 2) {
         double angle = (pan + 1) * 0.25 * 3.141592653589793;
-        left = gain * std::cos(angle);
-        right = gain * std::sin(angle);
+        left = static_cast<float>(gain * std::cos(angle));
+        right = static_cast<float>(gain * std::sin(angle));
     }
-    for (size_t i = 0; i < voice.size(); ++i) {
-        int64_t frame = startFrame + static_cast<int64_t>(i);
-        if (frame >= frames) {
-            if (!wrap) break;
-            frame %= frames;
-        }
+    // The voice in runs that do not cross the clip's end: the first from its start frame, then
+    // (wrapping) from the clip's start again.
+    const float* in = voice.data();
+    int64_t remaining = static_cast<int64_t>(voice.size());
+    int64_t frame = startFrame % frames;
+    if (!wrap && startFrame >= frames) return;
+    if (frame < 0) frame += frames;
+    while (remaining > 0) {
+        const int64_t run = std::min(remaining, frames - frame);
+        float* o = out.data() + frame * channels;
         if (channels == 2) {
-            out[static_cast<size_t>(frame * 2)] += static_cast<float>(voice[i] * left);
-            out[static_cast<size_t>(frame * 2 + 1)] += static_cast<float>(voice[i] * right);
+            for (int64_t i = 0; i < run; ++i) {
+                o[2 * i] += in[i] * left;
+                o[2 * i + 1] += in[i] * right;
+            }
         } else {
-            out[static_cast<size_t>(frame)] += static_cast<float>(voice[i] * gain);
+            for (int64_t i = 0; i < run; ++i)
+                o[i] += in[i] * left;
         }
+        in += run;
+        remaining -= run;
+        frame = 0;
+        if (!wrap) break;
     }
 }
 

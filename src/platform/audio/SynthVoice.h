@@ -123,9 +123,10 @@ enum class VoiceContext { Recipe, PitchedInstrument, DrumInstrument };
 VoiceDesc ReadVoice(const nlohmann::json& value, const std::string& path, VoiceContext context);
 
 // Renders one voice, mono, starting at its own time 0 (offset not applied). `gate` is the key
-// length in seconds; `baseFrequency` > 0 overrides the voice's frequency (score notes).
-std::vector<float> RenderVoice(const VoiceDesc& voice, int sampleRate, double gate, double baseFrequency,
-                               uint64_t seed);
+// length in seconds; `baseFrequency` > 0 overrides the voice's frequency (score notes). The
+// samples go into `out`, which is resized to them.
+void RenderVoice(const VoiceDesc& voice, int sampleRate, double gate, double baseFrequency, uint64_t seed,
+                 std::vector<float>& out);
 
 // Adds a mono voice into an interleaved buffer at `startFrame` with gain and constant-power
 // pan. With `wrap`, samples past the end continue at the start (seamless loops).

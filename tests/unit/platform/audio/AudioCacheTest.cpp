@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/audio/AudioCache.h"
+#include "platform/audio/Synth.h"
 #include "platform/core/Log.h"
 
 namespace kezo::platform {
@@ -26,6 +27,10 @@ class AudioCacheTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     void WriteRecipe(const std::string& text) { std::ofstream(recipePath_) << text; }
+    std::string ReadText() const {
+        std::ifstream in(recipePath_);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     std::string CacheDir() const { return (dir_ / "audio-cache").string(); }
 
     fs::path dir_;
@@ -45,6 +50,12 @@ TEST_F(AudioCacheTest, CachedClipIsIdenticalToTheRenderedOne) {
     std::string error;
     auto rendered = LoadSoundFile(recipePath_, &cache, &error);
     ASSERT_TRUE(rendered) << error;
+    // Loading reads the recipe and knows the length; the samples wait until something needs them.
+    EXPECT_FALSE(rendered->ready());
+    EXPECT_EQ(rendered->frameCount(), RenderSoundRecipe(ReadText(), "thud.sound.json", &error)->frameCount());
+    EXPECT_EQ(CountFiles(CacheDir()), 0u);
+    rendered->MakeSamples();
+    EXPECT_TRUE(rendered->ready());
     EXPECT_EQ(CountFiles(CacheDir()), 1u);
 
     std::ifstream in(recipePath_);
@@ -81,6 +92,7 @@ TEST_F(AudioCacheTest, DamagedFileIsReportedAndRenderedAgain) {
     std::string error;
     auto first = LoadSoundFile(recipePath_, &cache, &error);
     ASSERT_TRUE(first) << error;
+    first->MakeSamples();
     std::ifstream in(recipePath_);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string cacheFile = cache.PathFor(text, "thud.sound.json");
@@ -139,7 +151,9 @@ TEST_F(AudioCacheTest, UnwritableCacheWarnsAndStillReturnsTheClip) {
     AudioCache cache((dir_ / "blocker" / "audio-cache").string());
     LogCapture log;
     std::string error;
-    EXPECT_TRUE(LoadSoundFile(recipePath_, &cache, &error)) << error;
+    auto clip = LoadSoundFile(recipePath_, &cache, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_GT(clip->Peak(), 0.0f);
     EXPECT_TRUE(log.Contains("Audio cache: cannot write "));
 }
 

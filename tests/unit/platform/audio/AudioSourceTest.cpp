@@ -83,6 +83,32 @@ TEST_F(AudioSourceTest, PlayReportsPlayingUntilTheClipEndsEvenWhenTimeStands) {
     EXPECT_EQ(Device().starts()[0].clip, "blip");
 }
 
+// Without sound output nothing is ever synthesised, yet the voice is timed by the clip's length.
+TEST_F(AudioSourceTest, SilentRunsTimeVoicesWithoutMakingSamples) {
+    AudioSource* source = MakeSource("fx/long");
+    EXPECT_FALSE(source->clip->ready());
+    EXPECT_NEAR(source->clip->length(), 1.0, 1e-6);
+    source->Play();
+    engine_->RunFor(0.9f);
+    EXPECT_TRUE(source->isPlaying());
+    engine_->RunFor(0.2f);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->clip->ready());
+}
+
+// With background rendering on, a loaded clip gets its samples without anyone asking.
+TEST_F(AudioSourceTest, BackgroundRenderingMakesLoadedClipsOnAWorker) {
+    AudioClips::SetBackgroundRendering(true);
+    AudioClipPtr clip = AudioClips::Load("fx/long");
+    for (int i = 0; i < 500 && !clip->ready(); ++i)
+        usleep(10'000);
+    AudioClips::SetBackgroundRendering(false);
+    ASSERT_TRUE(clip->ready());
+    EXPECT_GT(clip->Peak(), 0.5f);
+    // Made once: what the worker made is what a reader on this thread sees.
+    EXPECT_EQ(clip->int16Samples().size(), static_cast<size_t>(clip->frameCount()));
+}
+
 TEST_F(AudioSourceTest, LoopKeepsPlayingUntilStopAndPlayRestarts) {
     AudioSource* source = MakeSource("blip");
     source->loop = true;
@@ -209,7 +235,9 @@ TEST_F(AudioSourceTest, SceneFilesCreateSourcesWithClipsByName) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->name(), "blip");
     EXPECT_EQ(list[1], source->clip);  // shared, not loaded twice
-    // The rendered clip went to the engine's disk cache.
+    // Nothing is rendered until a sound is needed; then it goes to the engine's disk cache.
+    EXPECT_FALSE(fs::exists(root_ / "data/audio-cache"));
+    source->clip->MakeSamples();
     EXPECT_FALSE(fs::is_empty(root_ / "data/audio-cache"));
 }
 
