@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/Options.h"
@@ -13,6 +12,7 @@
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -33,14 +33,18 @@ constexpr long kShotEvery = 600;
 // 1920-unit canvas; the 1280x720 screen shows it at 2/3. The x of level 1's button in pixels.
 int LevelOneButtonX(const std::string& assetsDir) {
     int levels = 30;
-    std::ifstream in(assetsDir + "/data/LevelData.json");
-    nlohmann::json root = nlohmann::json::parse(in, nullptr, false, true);
-    if (!root.is_discarded() && root.is_object()) {
-        int select = root.value("gameSelect", 0);
-        const auto jobs = root.value("myReskinJob", nlohmann::json::array());
-        if (select >= 0 && select < static_cast<int>(jobs.size()) && jobs[select].is_object())
-            levels =
-                jobs[select].value("myReskin_Job_Setting", nlohmann::json::object()).value("NumberLevel", 30);
+    platform::JsonDocument doc;
+    std::string error;
+    if (doc.ParseFile(assetsDir + "/data/LevelData.json", &error) && doc.root().isObject()) {
+        const platform::JsonRef root = doc.root();
+        const platform::JsonRef select = root.find("gameSelect");
+        const int job = select.isInteger() ? static_cast<int>(select.asInt()) : 0;
+        const platform::JsonRef jobs = root.find("myReskinJob");
+        if (jobs.isArray() && job >= 0 && static_cast<size_t>(job) < jobs.size()) {
+            const platform::JsonRef number =
+                jobs[static_cast<size_t>(job)].find("myReskin_Job_Setting").find("NumberLevel");
+            if (number.isInteger()) levels = static_cast<int>(number.asInt());
+        }
     }
     const int columns = std::clamp(levels, 1, 8);
     const double firstX = 960.0 - (columns * 130 + (columns - 1) * 24) / 2.0 + 65.0;
@@ -132,9 +136,8 @@ int PrepareDemo(Options& o) {
         if (o.until.empty()) o.until = "level-complete";
     }
     if (o.inputFile.empty()) {
-        std::string assets = o.assetsDir.empty() ? std::string(KEZO_SOURCE_DIR) + "/assets" : o.assetsDir;
-        std::string taps = std::string(kOutDir) + "/demo_menu_taps.jsonl";
-        if (!WriteMenuTaps(taps, LevelOneButtonX(assets))) {
+        const std::string taps = (fs::path(kOutDir) / "demo_menu_taps.jsonl").string();
+        if (!WriteMenuTaps(taps, LevelOneButtonX(o.assetsDir))) {
             std::fprintf(stderr, "kezo --demo: cannot write the menu taps to %s\n", taps.c_str());
             return 1;
         }

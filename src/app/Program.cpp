@@ -342,6 +342,13 @@ int RunProgram(int argc, char** argv) {
     }
     if (!options.logFile.empty() && !platform::Log::SetFile(options.logFile))
         return UsageError("cannot open the log file " + options.logFile);
+    if (options.assetsDir.empty()) {
+        options.assetsDir = Resources::DefaultAssetsDir();
+        if (options.assetsDir.empty())
+            return UsageError(
+                "no assets folder beside the program (assets/, ../assets/ or ../share/kezo/assets/); "
+                "give --assets DIR");
+    }
     if (options.validate) return RunValidate(options);
     if (options.demo)
         if (int code = PrepareDemo(options)) return code;

@@ -42,7 +42,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), posted_(std::m
     if (gEngine) Log::Error("A second engine was created while one is live; the newest one takes over.");
     gEngine = this;
     gClock = &clock_;
-    assetsDir_ = config_.assetsDir.empty() ? std::string(KEZO_SOURCE_DIR) + "/assets" : config_.assetsDir;
+    assetsDir_ = config_.assetsDir.empty() ? Resources::DefaultAssetsDir() : config_.assetsDir;
+    if (assetsDir_.empty())
+        Log::Error("No assets folder beside the program or in its install prefix; give --assets DIR");
     dataDir_ = config_.dataDir.empty() ? DefaultDataDir() : config_.dataDir;
     Random::Seed(config_.seed);
     Resources::Clear();

@@ -24,7 +24,7 @@ class SceneManagerImpl;
 class PersistentStore;
 
 struct EngineConfig {
-    std::string assetsDir;  // empty: the source tree's assets/
+    std::string assetsDir;  // empty: Resources::DefaultAssetsDir()
     std::string dataDir;    // persistent data; empty: the default data directory
     bool headless = true;   // fixed frame time and virtual real-time clock
     float fixedFrameTime = 1.0f / 60.0f;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <system_error>
 #include <typeindex>
 
 #include "platform/core/Engine.h"
@@ -121,6 +122,21 @@ bool Resources::ReadAssetFile(const std::string& name, const std::function<bool(
 void Resources::Clear() {
     TheCache().templates.clear();
     TheCache().assets.clear();
+}
+
+std::string Resources::DefaultAssetsDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // The program's own path, not the working folder, so a copied or installed tree finds its
+    // assets from wherever it is started.
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    const fs::path dir = exe.parent_path();
+    for (const fs::path& candidate :
+         {dir / "assets", dir.parent_path() / "assets", dir.parent_path() / "share/kezo/assets"})
+        if (fs::is_regular_file(candidate / "build.json", ec))
+            return fs::weakly_canonical(candidate, ec).string();
+    return "";
 }
 
 }  // namespace kezo::platform

@@ -44,6 +44,9 @@ class Resources {
     static void Unload(const std::type_info& type, const std::string& name);
     // Full path of an asset file under the assets directory.
     static std::string AssetPath(const std::string& relative);
+    // The assets folder a run uses when none is given: "assets" beside the program or one folder
+    // up (a build tree), else "share/kezo/assets" of the install prefix; "" when there is none.
+    static std::string DefaultAssetsDir();
     // Drops every cached resource (engine shutdown, tests).
     static void Clear();
 

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fails on an include that crosses a layer the wrong way: the engine layer (src/platform) includes
+# no game or program header; no game folder includes the program (src/app); and outside libraries
+# (SDL, GL, Bullet, OpenAL, SQLite, curl, the JSON library, stb) are reached from the engine layer
+# only. Dependencies point one way: src/app -> game folders -> src/platform.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+game='data|level|player|enemies|world|ui|audio|ads|boot'
+outside='SDL[^"]*\.h|GL/|epoxy/|EGL/|btBullet|Bullet[A-Za-z]*/|LinearMath/|AL/|sqlite3\.h|curl/|nlohmann/|stb_|emscripten'
+problems=()
+check() {  # check FOLDER REGEX WHY
+  local hits
+  hits="$(grep -rnE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($2)" "$1" || true)"
+  [ -z "$hits" ] || problems+=("$3:" "$hits")
+}
+check src/platform "($game|app)/" "the engine layer includes a game or program header"
+for dir in data level player enemies world ui audio ads boot; do
+  [ -d "src/$dir" ] || continue
+  check "src/$dir" "app/" "a game folder includes the program"
+  check "src/$dir" "$outside" "game code reaches an outside library (go through src/platform)"
+done
+check src/app "$outside" "the program reaches an outside library (go through src/platform)"
+if [ ${#problems[@]} -gt 0 ]; then
+  printf '%s\n' "${problems[@]}" >&2
+  exit 1
+fi
