@@ -70,8 +70,4 @@ const std::vector<Validator>& Validators() {
     return Reg().validators;
 }
 
-void ClearGameLink() {
-    Reg() = Registry{};
-}
-
 }  // namespace kezo::app

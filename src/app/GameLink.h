@@ -64,7 +64,4 @@ using Validator = std::function<void(const std::string& assetsDir, std::vector<s
 void RegisterValidator(Validator validator);
 const std::vector<Validator>& Validators();
 
-// Empties every table (tests that register their own).
-void ClearGameLink();
-
 }  // namespace kezo::app
