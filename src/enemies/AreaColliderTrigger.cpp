@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "world/FindPlayers.h"
 
 namespace KEZO {
 
@@ -24,7 +25,7 @@ kp::GameObject* BodyObject(kp::Collider& c) {
 }  // namespace
 
 void AreaColliderTrigger::OnTriggerEnter(kp::Collider& other) {
-    if (!BodyObject(other)->CompareTag("Player")) return;
+    if (!IsPlayer(BodyObject(other))) return;
     if (EnemyWaveSystem) EnemyWaveSystem->StartNewWave();
     kp::Destroy(gameObject());
 }

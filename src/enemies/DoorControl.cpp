@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "world/FindPlayers.h"
 
 namespace KEZO {
 
@@ -25,7 +26,7 @@ KEZO_REGISTER(DoorControl) {
 void DoorControl::OnTriggerEnter(kp::Collider& other) {
     kp::Rigidbody* body = other.attachedRigidbody();
     kp::GameObject* entering = body ? body->gameObject() : other.gameObject();
-    if (!entering->CompareTag("Player") || !isOpenEnable || isOpen) return;
+    if (!IsPlayer(entering) || !isOpenEnable || isOpen) return;
     OpenDoor();
     if (isFinalDoor)
         LevelComplete();

@@ -13,6 +13,7 @@
 #include "ui/UIManager.h"
 #include "world/CamSlowMotionDelay.h"
 #include "world/CameraFollow.h"
+#include "world/FindPlayers.h"
 
 namespace KEZO {
 
@@ -149,8 +150,8 @@ kp::Sequence GameManager::LoadNextLevel() {
         co_await kp::Seconds(effectDuration);
     }
     co_await kp::Seconds(1.0f);
-    for (kp::GameObject* player : kp::FindGameObjectsWithTag("Player"))
-        kp::Destroy(player);
+    for (const kp::Ref<kp::GameObject>& player : FindPlayers())
+        kp::Destroy(player.get());
     if (!loadNewLevel) Advertisements::Instance().ShowInterstitial();
     co_await kp::Seconds(1.0f);
     if (loadNewLevel) {

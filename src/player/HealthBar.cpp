@@ -3,6 +3,7 @@
 #include "enemies/EnemyActions.h"
 #include "platform/core/GameObject.h"
 #include "player/HealthSystem.h"
+#include "world/FindPlayers.h"
 
 namespace KEZO {
 
@@ -30,10 +31,13 @@ void HealthBar::Start() {
 void HealthBar::UpdateHealth(float percentage, kp::GameObject* unit) {
     if (!unit || !HpSlider) return;
     if (isPlayer) {
-        if (unit->CompareTag("Player")) HpSlider->SetValue(percentage);
+        if (IsPlayer(unit)) HpSlider->SetValue(percentage);
         return;
     }
     if (!unit->CompareTag("Enemy")) return;
+    // Every enemy announces its full health as it enters (at level start, with each wave): the
+    // bar is for the enemies being fought, so an untouched one never takes it over.
+    if (percentage >= 1) return;
     HpSlider->gameObject()->SetActive(true);
     HpSlider->SetValue(percentage);
     if (nameField)

@@ -1,6 +1,7 @@
 #pragma once
-// A HUD health bar: the player's bar follows the fighter's health; the enemy bar shows the health
-// of the enemy whose health changed last and hides 2 s after that enemy is killed.
+// A HUD health bar: the player's bar follows the fighter's health (also in a revive's grace, when
+// the fighter is untagged); the enemy bar shows the health of the enemy hit last, stays hidden
+// until an enemy has been hit, and hides 2 s after that enemy is killed.
 #include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Slider.h"

@@ -8,6 +8,7 @@
 #include "platform/core/Resources.h"
 #include "player/PlayerCombat.h"
 #include "world/CameraFollow.h"
+#include "world/FindPlayers.h"
 #include "world/HealthPickup.h"
 #include "world/WeaponPickup.h"
 
@@ -156,9 +157,12 @@ kp::Sequence Revive_Manager::ReViveCharacter() {
     EnemyManager::EnableAllEnemyAIs();
     HealthPickup::updatePlayer();
     WeaponPickup::updatePlayer();
-    // Enemies find their target by this tag: until it is back they stand idle.
+    // Enemies find their target by this tag: until it is back they stand idle. Everything else
+    // (pickups, kill boxes, arena triggers, doors, the HUD) knows the fighter through its grace.
     fighter->SetTag("Untagged");
+    SetGraceFighter(fighter.get());
     co_await kp::Seconds(kGraceSeconds);
+    if (GraceFighter() == fighter.get()) SetGraceFighter(nullptr);
     if (fighter) fighter->SetTag("Player");
 }
 

@@ -30,7 +30,7 @@ void DiamondPickup::Start() {
 }
 
 void DiamondPickup::LateUpdate() {
-    if (Players.empty()) Players = FindPlayers();
+    RefreshPlayers(Players);
     if (FirstPlayerWithin(Players, transform()->position(), pickUpRange)) AddDiamond();
 }
 

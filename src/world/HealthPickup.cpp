@@ -32,7 +32,7 @@ void HealthPickup::Start() {
 }
 
 void HealthPickup::LateUpdate() {
-    if (Players.empty()) Players = FindPlayers();
+    RefreshPlayers(Players);
     if (kp::GameObject* player = FirstPlayerWithin(Players, transform()->position(), pickUpRange))
         AddHealthToPlayer(player);
 }

@@ -19,7 +19,7 @@ class HealthPickup : public kp::Component {
     std::string pickupSFX;                         // played at the pickup's position; none when empty
     kp::Ref<kp::GameObject> pickupEffect;          // created at the pickup's position
     float pickUpRange = 1.0f;                      // collection distance, world units
-    std::vector<kp::Ref<kp::GameObject>> Players;  // objects tagged "Player"
+    std::vector<kp::Ref<kp::GameObject>> Players;  // the players (FindPlayers), found again when one is gone
 
     // Heals `player` through its HealthSystem (logged when it has none), plays the effect and
     // sound, and destroys the pickup.

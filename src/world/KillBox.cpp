@@ -8,6 +8,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "ui/UIFader.h"
 #include "ui/UIManager.h"
+#include "world/FindPlayers.h"
 
 namespace KEZO {
 
@@ -27,7 +28,7 @@ void KillBox::OnTriggerEnter(kp::Collider& other) {
     kp::Rigidbody* body = other.attachedRigidbody();
     kp::GameObject* entering = body ? body->gameObject() : other.gameObject();
     if (entering->destroyRequested()) return;  // its other colliders already came in
-    if ((RestartOnPlayerKill && entering->CompareTag(TagName::Player)) ||
+    if ((RestartOnPlayerKill && IsPlayer(entering)) ||
         (RestartOnEnemyKill && entering->CompareTag(TagName::Enemy)))
         StartSequence(RestartLevel());
     kp::Destroy(entering);

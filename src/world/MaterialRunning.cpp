@@ -1,11 +1,11 @@
 #include "world/MaterialRunning.h"
 
-#include "data/CombatTypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
+#include "world/FindPlayers.h"
 
 namespace KEZO {
 
@@ -36,7 +36,7 @@ void MaterialRunning::Update() {
 void MaterialRunning::OnTriggerStay(kp::Collider& other) {
     if (!isMoveEnable) return;
     kp::Rigidbody* body = other.attachedRigidbody();
-    if (!body || !body->gameObject()->CompareTag(TagName::Player)) return;
+    if (!body || !IsPlayer(body->gameObject())) return;
     body->AddForce({forcePush, 0, 0});
 }
 

@@ -36,6 +36,7 @@ void WeaponPickup::LateUpdate() {
 }
 
 void WeaponPickup::Check_Nearby_Player_To_Pickup() {
+    RefreshPlayers(Players);
     const kp::Vec3 position = transform()->position();
     const kp::Ref<kp::GameObject> self = gameObject();
     for (const kp::Ref<kp::GameObject>& player : Players) {

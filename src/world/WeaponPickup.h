@@ -21,7 +21,7 @@ class WeaponPickup : public kp::Component {
     std::string SFX;                               // played flat on pickup
     kp::Ref<kp::GameObject> pickupEffect;          // created at the pickup
     float pickUpRange = 1.0f;                      // world units
-    std::vector<kp::Ref<kp::GameObject>> Players;  // objects tagged "Player"
+    std::vector<kp::Ref<kp::GameObject>> Players;  // the players (FindPlayers), found again when one is gone
     kp::Ref<kp::GameObject> playerinRange;         // the player told about it
 
     // Tells the first player entering the range, and the told player leaving it.

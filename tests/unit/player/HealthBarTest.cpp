@@ -9,6 +9,7 @@
 #include "platform/ui/Text.h"
 #include "player/HealthBar.h"
 #include "player/HealthSystem.h"
+#include "world/FindPlayers.h"
 
 using namespace kezo::platform;
 using KEZO::HealthBar;
@@ -90,6 +91,36 @@ TEST_F(HealthBarFixture, EnemyBarFollowsTheLastEnemyChangedAndHidesTwoSecondsAft
     first->SubstractHealth(1);
     EXPECT_TRUE(shown());
     EXPECT_FLOAT_EQ(slider->value(), 0.7f);
+}
+
+TEST_F(HealthBarFixture, EnemyBarStaysHiddenAtLevelStartAndWithEachWaveUntilAnEnemyIsHit) {
+    MakeBar(false);
+    HealthSystem* first = MakeUnit("Enemy");
+    engine->Step();  // the level's first enemies announce their full health
+    EXPECT_FALSE(shown());
+    first->SubstractHealth(20);  // the wave is cleared
+    engine->RunFor(2.1f);
+    ASSERT_FALSE(shown());
+    HealthSystem* next = MakeUnit("Enemy");  // the next wave enters
+    engine->Step();
+    EXPECT_FALSE(shown()) << "a full bar of an enemy nobody has hit";
+    next->SubstractHealth(4);
+    EXPECT_TRUE(shown());
+    EXPECT_FLOAT_EQ(slider->value(), 0.8f);
+}
+
+TEST_F(HealthBarFixture, PlayerBarFollowsTheFighterThroughItsReviveGrace) {
+    MakeBar(true);
+    HealthSystem* fighter = MakeUnit("Player");
+    engine->Step();
+    fighter->SubstractHealth(20);
+    fighter->gameObject()->SetTag("Untagged");  // a revive's grace: the enemies cannot find it
+    KEZO::SetGraceFighter(fighter->gameObject());
+    fighter->AddHealth(15);
+    EXPECT_FLOAT_EQ(slider->value(), 0.75f);
+    KEZO::SetGraceFighter(nullptr);
+    fighter->AddHealth(5);
+    EXPECT_FLOAT_EQ(slider->value(), 0.75f) << "an untagged unit out of its grace is no player";
 }
 
 TEST_F(HealthBarFixture, ADisabledBarStopsListening) {
