@@ -4,6 +4,7 @@
 #include "audio/SoundManager.h"
 #include "data/GLOBAL_VALUE.h"
 #include "data/Master.h"
+#include "enemies/EnemyManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
@@ -108,7 +109,12 @@ void GameManager::GameOver() {
     isGameover = true;
     Revive_Manager* revive = Revive_Manager::instance.get();
     if (!revive) {
-        kp::Log::Error("GameManager: the level has no Revive_Manager");
+        // No revive offer in this level: the decline way, so the level still ends on its
+        // game-over screen rather than leaving the fighter on the floor.
+        kp::Log::Warning("GameManager: the level has no Revive_Manager; no revive is offered");
+        Advertisements::Instance().ShowInterstitial();
+        StartReStartLevel();
+        EnemyManager::PlayerHasDied();
         return;
     }
     if (Advertisements::Instance().IsRewardVideoAvailable())
@@ -138,6 +144,7 @@ kp::Sequence GameManager::LevelComplete(float _timer) {
     }
     if (PlayerCombat::instance) PlayerCombat::instance->Victory();
     isVictory = true;
+    RecordLevelReach();
     if (CameraFollow::instance) CameraFollow::instance->Victory();
     Advertisements::Instance().ShowInterstitial();
 }
@@ -155,14 +162,18 @@ kp::Sequence GameManager::LoadNextLevel() {
     if (!loadNewLevel) Advertisements::Instance().ShowInterstitial();
     co_await kp::Seconds(1.0f);
     if (loadNewLevel) {
+        RecordLevelReach();
         GLOBAL_VALUE::currentLevel(GLOBAL_VALUE::currentLevel() + 1);
-        if (GLOBAL_VALUE::levelReach() < GLOBAL_VALUE::currentLevel())
-            GLOBAL_VALUE::levelReach(GLOBAL_VALUE::currentLevel());
         if (!Name_NextLevel.empty()) kp::SceneManager::LoadScene(Name_NextLevel);
     } else if (myUIManager) {
         myUIManager->DisableAllScreens();
         myUIManager->ShowMenu("LevelComplete");
     }
+}
+
+void GameManager::RecordLevelReach() {
+    const int next = GLOBAL_VALUE::currentLevel() + 1;
+    if (loadNewLevel && GLOBAL_VALUE::levelReach() < next) GLOBAL_VALUE::levelReach(next);
 }
 
 kp::Sequence GameManager::Fade_To_Black() {

@@ -3,7 +3,8 @@
 // places the camera rig for the job's camera variant and copies the knock-down tuning; when the
 // level starts it works out the next level and starts the music and the caption. It owns the two
 // ends of a level (completion, and defeat with the revive offer or the game-over screen) and the
-// step to the next level, which records progress.
+// step to the next level. Winning a level unlocks the next one at once (`levelReach`, in the
+// frame the level is complete), so leaving by HOME or closing the app keeps it; NEXT moves on.
 #include <memory>
 #include <string>
 
@@ -43,14 +44,16 @@ class GameManager : public kp::Component {
     std::shared_ptr<LevelData> myLevelData;
 
     // The fighter died: opens the revive offer when a rewarded advertisement is ready, else
-    // goes the decline way at once. Only the first call of a level counts.
+    // goes the decline way at once (also in a level without a revive manager). Only the first
+    // call of a level counts.
     void GameOver();
 
     // The timed sequences of the level's ends; start them on this component, or through the
     // Start... forms (also what authored events call by the sequence's name).
     // 2 s, a 1.3 s fade to opaque, then the "GameOver" screen.
     kp::Sequence ReStartLevel();
-    // After `_timer` seconds: completion panel, victory sound and poses, an interstitial.
+    // After `_timer` seconds: completion panel, the next level unlocked, victory sound and
+    // poses, an interstitial.
     kp::Sequence LevelComplete(float _timer);
     // Leaves a won level: optional slow motion, the fighter removed, progress recorded and the
     // next level loaded (or, after the last level, an interstitial and the "LevelComplete" screen).
@@ -64,6 +67,10 @@ class GameManager : public kp::Component {
 
     void Awake() override;
     void Start() override;
+
+  private:
+    // Unlocks the level after this one (`levelReach`), when there is one.
+    void RecordLevelReach();
 };
 
 }  // namespace KEZO

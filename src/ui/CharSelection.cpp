@@ -85,10 +85,16 @@ void CharSelection::Step(int delta) {
     int selected = -1;
     for (size_t i = 0; i < portraits.size(); ++i)
         if (portraits[i] && portraits[i]->Selected) selected = static_cast<int>(i);
-    const int next = selected + delta;
-    if (selected < 0 || next < 0 || next >= static_cast<int>(portraits.size()) || !portraits[next]) return;
-    UICharSelectionPortrait::ResetAllButtons();
-    portraits[next]->OnClick();
+    if (selected < 0) return;
+    // A locked fighter cannot be picked: the step goes on to the next open one, and where there
+    // is none the selection stays where it is.
+    for (int next = selected + delta; next >= 0 && next < static_cast<int>(portraits.size()); next += delta) {
+        UICharSelectionPortrait* portrait = portraits[static_cast<size_t>(next)].get();
+        if (!portrait || !portrait->isEnable) continue;
+        UICharSelectionPortrait::ResetAllButtons();
+        portrait->OnClick();
+        return;
+    }
 }
 
 }  // namespace KEZO

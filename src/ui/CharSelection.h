@@ -28,7 +28,8 @@ class CharSelection : public kp::Component {
     void OnContinueButtonClick();
     // Movement input: one step left or right per push of the stick away from the centre.
     void InputEvent(kp::Vec2 dir);
-    // Picks the roster button before / after the selected one (no wrap-around).
+    // Picks the nearest open roster button before / after the selected one, stepping over
+    // locked fighters; with none that way (no wrap-around) the selection stays.
     void OnLeftButtonDown();
     void OnRightButtonDown();
     // Combat input is not used on this screen.

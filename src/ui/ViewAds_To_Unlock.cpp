@@ -96,6 +96,9 @@ kp::Sequence ViewAds_To_Unlock::Countdown(int index) {
 }
 
 void ViewAds_To_Unlock::fncYes(int index) {
+    // The player (or the countdown) has answered: the countdown must not answer again at 0 with a
+    // second advertisement.
+    StopSequence(countdown_);
     if (!Advertisements::Instance().IsRewardVideoAvailable()) {
         Show(BangCantLoad, true);
         fncNo();

@@ -38,7 +38,8 @@ class ViewAds_To_Unlock : public kp::Component {
 
     // Opens the confirmation for item `index` (what a tap on its lock button does).
     void ShowOffer(int index);
-    // Accepts for item `index`: a rewarded advertisement, or the "no advertisement" notice.
+    // Accepts for item `index`: stops the countdown, then a rewarded advertisement, or the "no
+    // advertisement" notice.
     void fncYes(int index);
     // Declines: the countdown stops, the dialog closes and the count starts over.
     void fncNo();

@@ -33,6 +33,7 @@ KeyCode TranslateKey(SDL_Keycode sym) {
         case SDLK_RETURN:
             return KeyCode::Return;
         case SDLK_ESCAPE:
+        case SDLK_AC_BACK:  // a phone's back button
             return KeyCode::Escape;
         case SDLK_SPACE:
             return KeyCode::Space;

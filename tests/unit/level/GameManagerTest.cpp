@@ -170,4 +170,44 @@ TEST_F(GameManagerLevel, LevelCompleteAfterItsTimerShowsThePanelAndPosesTheWinne
     EXPECT_EQ(KEZO::PlayerCombat::instance->fixedVelocity, Vec3(0, 0, 0));
 }
 
+TEST_F(GameManagerLevel, WinningUnlocksTheNextLevelInTheFrameTheLevelIsComplete) {
+    struct Case {
+        int level, reach, reachWon;
+    };
+    const std::vector<Case> cases = {{7, 7, 8}, {3, 7, 7}, {30, 30, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", reached " + std::to_string(c.reach));
+        StartEngine(30);
+        GLOBAL_VALUE::currentLevel(c.level);
+        GLOBAL_VALUE::levelReach(c.reach);
+        BuildLevel();
+        run().Step();
+        controller->StartLevelComplete(2.0f);
+        while (!controller->isVictory && Time::time() < 5) {
+            EXPECT_EQ(GLOBAL_VALUE::levelReach(), c.reach) << "not before the level is complete";
+            run().Step();
+        }
+        ASSERT_TRUE(panelComplete->activeSelf());
+        EXPECT_EQ(GLOBAL_VALUE::levelReach(), c.reachWon) << "stored in that frame, before any tap";
+        EXPECT_EQ(GLOBAL_VALUE::currentLevel(), c.level) << "NEXT moves on, not the win";
+        run().scenes().LoadNow("Next");  // HOME instead of NEXT, or the app closed
+        EXPECT_EQ(GLOBAL_VALUE::levelReach(), c.reachWon);
+        EXPECT_EQ(GLOBAL_VALUE::currentLevel(), c.level);
+        engine.reset();
+    }
+}
+
+TEST_F(GameManagerLevel, ALevelWithoutAReviveManagerEndsOnTheGameOverScreen) {
+    StartEngine(30);
+    BuildLevel();
+    Destroy(FindObject("Revive"));
+    run().Step();
+    ASSERT_FALSE(KEZO::Revive_Manager::instance);
+    gameOverScreen->SetActive(false);
+    controller->GameOver();
+    EXPECT_TRUE(controller->isGameover);
+    run().RunFor(3.4f);
+    EXPECT_TRUE(gameOverScreen->activeSelf()) << "not the dead fighter on the floor for ever";
+}
+
 }  // namespace

@@ -254,6 +254,31 @@ TEST_F(CharRoster, StickSteppingMovesOneButtonPerPushWithoutWrapping) {
     EXPECT_EQ(selected(), 1);
 }
 
+TEST_F(CharRoster, SteppingOverLockedFightersNeverLosesTheSelection) {
+    // Open, ad-locked, open, level-locked (level 5 needed).
+    BuildMenu(
+        {{"P1_Ryu_P", "Ryu", 0}, {"P2_Mai_P", "Mai", 999}, {"P3_Zed_P", "Zed", 0}, {"P4_Kai_P", "Kai", -5}});
+    ASSERT_EQ(selection->portraits.size(), 4u);
+    auto selected = [&] {
+        int found = -1, count = 0;
+        for (int i = 0; i < 4; ++i)
+            if (button(i)->Selected) found = i, ++count;
+        return count == 1 ? found : -1;
+    };
+    auto push = [&](float x) {
+        selection->InputEvent({x, 0});
+        selection->InputEvent({0, 0});
+    };
+    button(0)->OnClick();
+    push(1);
+    EXPECT_EQ(selected(), 2) << "over the ad-locked fighter to the next open one";
+    push(1);
+    EXPECT_EQ(selected(), 2) << "only a locked fighter further on: the selection stays";
+    EXPECT_EQ(KEZO::GlobalPlayerData::Player1Prefab->name(), "P3_Zed_P");
+    push(-1);
+    EXPECT_EQ(selected(), 0);
+}
+
 TEST_F(CharRoster, ReturnOpensLevelSelectionEvenWithoutAPick) {
     BuildMenu({{"P1_Ryu_P", "Ryu", 0}});
     auto* input = InputSystem::Install(run());

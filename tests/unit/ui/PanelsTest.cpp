@@ -294,4 +294,24 @@ TEST_F(DiamondAdLock, CountdownAcceptsAtZeroAndDeclinesWithoutAnAd) {
     EXPECT_EQ(locks->RunningSequenceCount(), 0);
 }
 
+TEST_F(DiamondAdLock, YesStopsTheCountdownSoItsEndAsksForNoSecondAd) {
+    Start();
+    KEZO::ViewAds_To_Unlock* locks = BuildLocks(3, 1);
+    StartAds();
+    locks->ShowOffer(0);
+    RunFor(1.05f);
+    ASSERT_EQ(locks->txtCount->text, "2");
+    locks->btnYes->Press();
+    EXPECT_TRUE(AdsSystem::Get()->fullScreenShowing());
+    EXPECT_EQ(locks->RunningSequenceCount(), 0) << "the countdown has stopped";
+    RunFor(8);  // the advertisement plays and is watched
+    ASSERT_EQ(Prefs::GetInt("unlock_Arena0"), 1);
+    for (int frame = 0; frame < 300; ++frame) {
+        run().Step();
+        ASSERT_FALSE(AdsSystem::Get()->fullScreenShowing()) << "a second rewarded ad, frame " << frame;
+    }
+    EXPECT_EQ(locks->txtCount->text, "2");
+    EXPECT_FALSE(locks->BangCantLoad->activeSelf()) << "nor a second answer of any kind";
+}
+
 }  // namespace

@@ -4,10 +4,13 @@
 #include "ScreensFixture.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Resources.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UISystem.h"
 #include "ui/FPSCounter.h"
 #include "ui/GameOverScrn.h"
+#include "ui/Panel_Fly_Controler.h"
 #include "ui/UIFader.h"
 #include "ui/UIManager.h"
 
@@ -177,6 +180,34 @@ TEST_F(Screens, FrameCounterStaysOnlyWhenTheSettingsAskForIt) {
         }
         engine.reset();
     }
+}
+
+// The shipped caption and screen canvas: a pause in the first 2.5 s of a level draws the pause
+// panel over the "LEVEL : " caption, not under it.
+TEST(ScreensShipped, ThePausePanelCoversTheLevelCaption) {
+    kezo::testing::TestEngine engine;
+    auto* ui = engine->AddSystem(std::make_unique<UISystem>());
+    GameObject* canvas = Instantiate(Resources::LoadTemplate("UI"));
+    GameObject* caption = Instantiate(Resources::LoadTemplate("txtLevel_Canvas"));
+    ASSERT_TRUE(canvas && caption);
+    engine->Step();
+    auto* panels = canvas->GetComponentInChildren<KEZO::Panel_Fly_Controler>();
+    ASSERT_NE(panels, nullptr);
+    panels->btnPause_Game();
+    engine->RunFor(0.5f);
+    ASSERT_TRUE(caption) << "still within its 2.5 s";
+    const Graphic* label = caption->GetComponentInChildren<Text>();
+    const GameObject* card = panels->Panel_Pause->transform()->Find("Card")->gameObject();
+    int lastCaption = -1, firstPause = -1;
+    const std::vector<UIQuad>& quads = ui->BuildDrawList();
+    for (int i = 0; i < static_cast<int>(quads.size()); ++i) {
+        const Graphic* source = quads[static_cast<size_t>(i)].source;
+        if (source == label) lastCaption = i;
+        if (source && source->gameObject() == card && firstPause < 0) firstPause = i;
+    }
+    ASSERT_GE(lastCaption, 0);
+    ASSERT_GE(firstPause, 0);
+    EXPECT_LT(lastCaption, firstPause) << "the caption is drawn over the pause panel";
 }
 
 }  // namespace
