@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,8 +147,41 @@ std::map<long, std::vector<std::string>> ScreenshotTable(const Options& o) {
     return table;
 }
 
-int RunGame(const Options& o) {
+struct TraceCloser {
+    ~TraceCloser() { Trace::Close(); }
+};
+
+}  // namespace
+
+struct GameRun::State {
+    Options o;
+    RunMode mode = RunMode::Window;
+    std::unique_ptr<Engine> engine;
+    std::optional<TraceCloser> traceCloser;
+    std::map<long, std::vector<std::string>> screenshots;
+    const UntilEntry* until = nullptr;
+    std::string untilArgument;
+    bool untilHeld = false;
+    int failures = 0;
+    long frame = 0;
+};
+
+GameRun::GameRun() : state_(std::make_unique<State>()) {}
+GameRun::~GameRun() = default;
+
+bool GameRun::windowed() const {
+    return state_->mode == RunMode::Window;
+}
+
+Engine* GameRun::engine() const {
+    return state_->engine.get();
+}
+
+int GameRun::Start(const Options& o) {
+    State& st = *state_;
+    st.o = o;
     const RunMode mode = o.offscreen ? RunMode::Offscreen : o.headless ? RunMode::Headless : RunMode::Window;
+    st.mode = mode;
     if (int code = CheckOptions(o, mode)) return code;
 
     // Input files are read before anything starts, so a broken one stops the run at once.
@@ -168,7 +202,8 @@ int RunGame(const Options& o) {
     config.headless = mode != RunMode::Window;
     config.seed = o.seed;
     config.fixedFrameTime = 1.0f / static_cast<float>(o.fps);
-    Engine engine(config);
+    st.engine = std::make_unique<Engine>(config);
+    Engine& engine = *st.engine;
     Time::SetTargetFrameRate(o.fps);
 
     InputSystem* input = nullptr;
@@ -182,9 +217,7 @@ int RunGame(const Options& o) {
         std::string error;
         if (!Trace::Open(o.traceFile, &error)) return UsageError(error);
     }
-    struct TraceCloser {
-        ~TraceCloser() { Trace::Close(); }
-    } traceCloser;
+    st.traceCloser.emplace();
 
     ClearStartupFailure();
     for (const GameStartup& startup : GameStartups())
@@ -202,44 +235,71 @@ int RunGame(const Options& o) {
     if (!engine.scenes().LoadNow(first))
         return UsageError("the first scene '" + first + "' could not be loaded");
 
-    const auto screenshots = ScreenshotTable(o);
-    const UntilEntry* until = o.until.empty() ? nullptr : FindUntilCondition(o.untilName());
-    const std::string untilArgument = o.untilArgument();
-    bool untilHeld = false;
-    int failures = 0;
+    st.screenshots = ScreenshotTable(o);
+    st.until = o.until.empty() ? nullptr : FindUntilCondition(o.untilName());
+    st.untilArgument = o.untilArgument();
+    return 0;
+}
+
+bool GameRun::Frame(float realDelta) {
+    State& st = *state_;
+    Engine& engine = *st.engine;
+    const long frame = ++st.frame;
+    if (st.mode == RunMode::Window)
+        AdsSystem::RunFrame(engine, realDelta);
+    else
+        AdsSystem::RunFrame(engine);
+
+    auto shots = st.screenshots.find(frame);
+    if (shots != st.screenshots.end()) {
+        for (const std::string& path : shots->second) {
+            if (RenderSystem::Find()->Screenshot(path)) {
+                Log::Info("Screenshot of frame " + std::to_string(frame) + " written to " + path);
+            } else {
+                ++st.failures;
+            }
+        }
+    }
+    if (st.until && st.until->condition(st.untilArgument)) {
+        st.untilHeld = true;
+        Log::Info("--until " + st.o.until + " held after frame " + std::to_string(frame));
+        return false;
+    }
+    if (engine.quitRequested()) return false;
+    return st.o.frames == 0 || frame < st.o.frames;
+}
+
+int GameRun::Finish() {
+    State& st = *state_;
+    const bool quit = st.engine && st.engine->quitRequested();
+    if (st.until && !st.untilHeld) {
+        Log::Error("--until " + st.o.until + " did not hold before the run ended");
+        Trace::Event("end", {{"reason", quit ? "quit" : "frames"}});
+        return kRunFailed;
+    }
+    Trace::Event("end", {{"reason", st.untilHeld ? "until" : quit ? "quit" : "frames"}});
+    return st.failures > 0 ? kRunFailed : 0;
+}
+
+namespace {
+
+int RunGame(const Options& o) {
+    GameRun run;
+    if (int code = run.Start(o)) return code;
 
     using SteadyClock = std::chrono::steady_clock;
     auto last = SteadyClock::now();
     auto deadline = last;
-    for (long frame = 1; o.frames == 0 || frame <= o.frames; ++frame) {
+    for (long frame = 1;; ++frame) {
         auto start = SteadyClock::now();
-        if (mode == RunMode::Window) {
-            float delta = frame == 1 ? 1.0f / static_cast<float>(o.fps)
-                                     : std::chrono::duration<float>(start - last).count();
-            AdsSystem::RunFrame(engine, delta);
-        } else {
-            AdsSystem::RunFrame(engine);
-        }
+        float delta = -1;
+        if (run.windowed())
+            delta = frame == 1 ? 1.0f / static_cast<float>(o.fps)
+                               : std::chrono::duration<float>(start - last).count();
         last = start;
+        if (!run.Frame(delta)) break;
 
-        auto shots = screenshots.find(frame);
-        if (shots != screenshots.end()) {
-            for (const std::string& path : shots->second) {
-                if (RenderSystem::Find()->Screenshot(path)) {
-                    Log::Info("Screenshot of frame " + std::to_string(frame) + " written to " + path);
-                } else {
-                    ++failures;
-                }
-            }
-        }
-        if (until && until->condition(untilArgument)) {
-            untilHeld = true;
-            Log::Info("--until " + o.until + " held after frame " + std::to_string(frame));
-            break;
-        }
-        if (engine.quitRequested()) break;
-
-        if (mode == RunMode::Window && Time::targetFrameRate() > 0) {
+        if (run.windowed() && Time::targetFrameRate() > 0) {
             // Deadlines follow a fixed beat so that a slow frame is made up by the next ones; a run
             // that fell more than a frame behind starts a new beat instead of rushing.
             auto period = std::chrono::duration_cast<SteadyClock::duration>(
@@ -250,13 +310,7 @@ int RunGame(const Options& o) {
             std::this_thread::sleep_until(deadline);
         }
     }
-    if (until && !untilHeld) {
-        Log::Error("--until " + o.until + " did not hold before the run ended");
-        Trace::Event("end", {{"reason", engine.quitRequested() ? "quit" : "frames"}});
-        return kRunFailed;
-    }
-    Trace::Event("end", {{"reason", untilHeld ? "until" : engine.quitRequested() ? "quit" : "frames"}});
-    return failures > 0 ? kRunFailed : 0;
+    return run.Finish();
 }
 
 // ---- kezo validate --------------------------------------------------------------------------------
@@ -327,9 +381,13 @@ int RunValidate(const Options& o) {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv) {
+void RegisterProgram() {
     RegisterBuiltInConditions();
     RegisterGame();
+}
+
+int RunProgram(int argc, char** argv) {
+    RegisterProgram();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, &error)) {

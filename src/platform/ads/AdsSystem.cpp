@@ -161,12 +161,19 @@ void AdsSystem::FlushCallbacks() {
     while (!batch_.empty()) {
         std::vector<std::function<void()>> batch;
         batch.swap(batch_);
+#if defined(__EMSCRIPTEN__)
+        // A page has one thread: the stand-ins call back on the main loop, which needs no
+        // cross-origin isolation and so no special headers from the server.
+        for (auto& callback : batch)
+            callback();
+#else
         // The SDKs call back on their own thread; the frame waits so that runs reproduce.
         std::thread worker([&batch] {
             for (auto& callback : batch)
                 callback();
         });
         worker.join();
+#endif
     }
 }
 

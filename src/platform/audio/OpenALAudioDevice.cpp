@@ -1,6 +1,11 @@
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// Emscripten's OpenAL has no extension header; the device-loss query is the one name we use.
+#define ALC_CONNECTED 0x313
+#endif
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,8 @@
 #pragma once
-// The SDL side of input (engine use, through InputSystem): keyboard, mouse, touch and the first
-// game controller, turned into input events; window close and quit requests. The game controller
-// is opened when it is plugged in (or at start) and given up when it is pulled out, releasing its
+// The device side of input (engine use, through InputSystem): keyboard, mouse, touch and the first
+// game controller, turned into input events; window close and quit requests. SDL on the desktop
+// (InputDevices.cpp), the page's html5.h events and gamepads on the web (InputDevicesWeb.cpp). The game
+// controller is opened when it is plugged in (or at start) and given up when it is pulled out, releasing its
 // buttons and centring its axes; the next connected controller then takes over.
 #include <cstdint>
 #include <map>
@@ -30,7 +31,7 @@ class InputDevices {
     // and `focus` to 1 or 0 when the window gained or lost the keyboard focus (the last change wins).
     void Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit, int& focus);
     // True while a game controller is open.
-    bool joypadConnected() const { return controller_ != nullptr; }
+    bool joypadConnected() const { return controllerInstance_ >= 0; }
 
   private:
     void OpenFirstController();

@@ -1,9 +1,7 @@
 #include "platform/net/HttpDownload.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/net/HttpRules.h"
 
 namespace kezo::platform {
 
@@ -130,15 +129,7 @@ bool ParseUrl(const std::string& url, ParsedUrl* out, std::string* error) {
 }
 
 bool CheckParsed(const ParsedUrl& parsed, std::string* error) {
-    if (parsed.scheme == "https") return true;
-    if (parsed.scheme == "http") {
-        if (IsLoopbackHost(parsed.host)) return true;
-        if (error)
-            *error = "plain http is allowed only to loopback hosts, not to " + parsed.host + " (use https)";
-        return false;
-    }
-    if (error) *error = "unsupported scheme '" + parsed.scheme + "' (only http and https)";
-    return false;
+    return CheckSchemeAndHost(parsed.scheme, parsed.host, error);
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user);
@@ -163,12 +154,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->shared->cancel.load() ? 1 : 0;
-}
-
-std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
 }
 
 // Runs one request on `easy` through `multi`, so that Cancel can interrupt any wait at once.
@@ -342,36 +327,6 @@ const HttpResult& PendingResult() {
 }
 
 }  // namespace
-
-const char* HttpOutcomeName(HttpOutcome outcome) {
-    switch (outcome) {
-        case HttpOutcome::Pending:
-            return "Pending";
-        case HttpOutcome::Success:
-            return "Success";
-        case HttpOutcome::ConnectionError:
-            return "ConnectionError";
-        case HttpOutcome::ProtocolError:
-            return "ProtocolError";
-        case HttpOutcome::DataProcessingError:
-            return "DataProcessingError";
-    }
-    return "Pending";
-}
-
-bool IsLoopbackHost(const std::string& host) {
-    if (strcasecmp(host.c_str(), "localhost") == 0) return true;
-    std::string bare = host;
-    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
-    in_addr v4{};
-    if (inet_pton(AF_INET, bare.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, bare.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-    }
-    return false;
-}
 
 bool CheckDownloadUrl(const std::string& url, std::string* error) {
     InitCurlOnce();

@@ -11,6 +11,10 @@
 
 #include "platform/core/Log.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 extern char** environ;
 
 namespace kezo::platform {
@@ -57,7 +61,7 @@ bool IsWebUrl(const std::string& url, std::string* why) {
     return true;
 }
 
-void ReapFinished(BrowserState& state) {
+[[maybe_unused]] void ReapFinished(BrowserState& state) {  // no children on the web
     std::erase_if(state.children, [](pid_t pid) {
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
@@ -91,6 +95,12 @@ bool OpenExternalUrl(const std::string& url) {
         Log::Warning("OpenExternalUrl: refused to open '" + shown + "': " + why);
         return false;
     }
+#if defined(__EMSCRIPTEN__)
+    // A page has no opener program: the address opens in a new tab, cut off from the game's page.
+    // (With "noopener" the browser returns no window, so there is nothing to check.)
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+    return true;
+#else
     std::string program = BrowserProgram();
 
     posix_spawn_file_actions_t actions;
@@ -116,6 +126,7 @@ bool OpenExternalUrl(const std::string& url) {
     ReapFinished(state);
     state.children.push_back(pid);
     return true;
+#endif
 }
 
 }  // namespace kezo::platform

@@ -1,12 +1,7 @@
-// The GL backend of the renderer: SDL2 window or offscreen context, OpenGL 3.3 core through
-// libepoxy. Every frame is drawn into our own framebuffer, which is what screenshots read and
-// what a window shows by a blit; the 3D pass uses one shader program and one uniform update set
-// per draw, the 2D pass one streamed vertex buffer.
-#include <SDL.h>
-#include <dlfcn.h>
-#include <epoxy/gl.h>
-#include <link.h>
-
+// The GL backend of the renderer: OpenGL 3.3 core on an SDL2 window or offscreen context on the
+// desktop, WebGL 2 on the page's canvas on the web (GlSurface.h holds that difference). Every frame is drawn
+// into our own framebuffer, which is what screenshots read and what a window shows by a blit; the 3D pass
+// uses one shader program and one uniform update set per draw, the 2D pass one streamed vertex buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +11,8 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/render/GlApi.h"
+#include "platform/render/GlSurface.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderDevice.h"
@@ -44,26 +41,8 @@ std::vector<uint32_t>& LiveSerials() {
 
 // Lighting and the fog depth are per vertex: the software rasteriser is bound by fragment work,
 // and on these low-poly shapes under one directional light the difference does not show.
-// Mesa's driver keeps allocations in its own globals that nothing frees; unloading it when the
-// last context goes (as EGL and GLX do) strands them and makes the next renderer load and
-// initialise the driver all over again. Pinning the loaded driver libraries avoids both.
-void PinGlDriverLibraries() {
-    static bool pinned = false;
-    if (pinned) return;
-    pinned = true;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL_mesa") ||
-                         std::strstr(name, "libGLX_mesa") || std::strstr(name, "libgallium")))
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
-const char* kVertex3D = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+// Every source starts after kGlslPrelude (GlSurface.h), the version line of the target's GLSL.
+const char* kVertex3D = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uViewProj;
@@ -95,8 +74,7 @@ void main() {
 }
 )";
 
-const char* kFragment3D = R"(#version 330 core
-in vec2 vUv;
+const char* kFragment3D = R"(in vec2 vUv;
 in vec3 vLight;
 in float vDepth;
 uniform sampler2D uMainTex;
@@ -118,8 +96,7 @@ void main() {
 }
 )";
 
-const char* kVertex2D = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+const char* kVertex2D = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreenSize;
@@ -132,8 +109,7 @@ void main() {
 }
 )";
 
-const char* kFragment2D = R"(#version 330 core
-in vec2 vUv;
+const char* kFragment2D = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
@@ -142,7 +118,8 @@ void main() { fragColor = texture(uTex, vUv) * vColor; }
 
 GLuint CompileShader(GLenum type, const char* source, const char* what, std::string& error) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* sources[2] = {kGlslPrelude, source};
+    glShaderSource(shader, 2, sources, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -270,8 +247,7 @@ class GlDevice final : public RenderDevice {
     void CheckErrors(const char* where);
 
     uint32_t serial_;
-    SDL_GLContext context_ = nullptr;
-    bool sdlVideo_ = false;
+    std::unique_ptr<GlSurface> surface_;
     GLuint program3D_ = 0, program2D_ = 0;
     Uniforms3D u3_{};
     GLint uScreenSize_ = -1, uTex2D_ = -1;
@@ -334,49 +310,11 @@ bool GlDevice::Fail(const std::string& why) {
 
 bool GlDevice::Init(const RenderDeviceDef& def) {
     const bool offscreen = def.mode == RenderMode::Offscreen;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        const char* current = SDL_GetCurrentVideoDriver();
-        if (offscreen && (!current || std::strcmp(current, "offscreen") != 0))
-            return Fail(std::string("SDL video already runs on driver '") + (current ? current : "?") +
-                        "', cannot render offscreen");
-    }
-    if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-    if (rc != 0) return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
-    sdlVideo_ = true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!offscreen && driver && std::strcmp(driver, "offscreen") == 0)
-        Log::Info("Renderer: no display to open a window on; drawing offscreen");
-
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // depth lives in our own framebuffer
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (offscreen) {
-        flags |= SDL_WINDOW_HIDDEN;
-    } else {
-        flags |= SDL_WINDOW_RESIZABLE;
-        if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
-    int w = std::max(def.width, 1), h = std::max(def.height, 1);
-    window_ =
-        SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) return Fail(std::string("cannot open a window: ") + SDL_GetError());
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) return Fail(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
-    SDL_GL_MakeCurrent(window_, context_);
-    PinGlDriverLibraries();
-    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33)
-        return Fail("OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) +
-                    "." + std::to_string(epoxy_gl_version() % 10));
-    SDL_GL_SetSwapInterval(!offscreen && def.vsync ? 1 : 0);
-
     std::string error;
+    surface_ = GlSurface::Open(def, error);
+    if (!surface_) return Fail(error);
+    window_ = surface_->window();
+
     program3D_ = BuildProgram(kVertex3D, kFragment3D, "3D", error);
     if (!program3D_) return Fail(error);
     program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
@@ -427,10 +365,10 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     glGenRenderbuffers(1, &colorRb_);
     glGenRenderbuffers(1, &depthRb_);
     if (offscreen) {
-        width_ = w;
-        height_ = h;
+        width_ = std::max(def.width, 1);
+        height_ = std::max(def.height, 1);
     } else {
-        SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        surface_->DrawableSize(width_, height_);
     }
     if (!ResizeTarget(width_, height_)) return false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -440,7 +378,7 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
 }
 
 GlDevice::~GlDevice() {
-    if (context_) {
+    if (surface_) {
         MakeCurrent();
         if (pendingFence_) glDeleteSync(pendingFence_);
         DrainReleases();
@@ -452,18 +390,16 @@ GlDevice::~GlDevice() {
         glDeleteFramebuffers(1, &fbo_);
         glDeleteRenderbuffers(1, &colorRb_);
         glDeleteRenderbuffers(1, &depthRb_);
-        SDL_GL_MakeCurrent(window_, nullptr);
-        SDL_GL_DeleteContext(context_);
     }
     // Slots this renderer filled may still sit in the queue; their objects die with the context.
     std::erase_if(PendingReleases(), [this](const GpuSlot& s) { return s.owner == serial_; });
     std::erase(LiveSerials(), serial_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    surface_.reset();
+    window_ = nullptr;
 }
 
 void GlDevice::MakeCurrent() {
-    SDL_GL_MakeCurrent(window_, context_);
+    surface_->MakeCurrent();
 }
 
 void GlDevice::DrainReleases() {
@@ -517,7 +453,7 @@ void GlDevice::OnBeginFrame() {
     DrainReleases();
     if (mode_ == RenderMode::Window) {
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window_, &w, &h);
+        surface_->DrawableSize(w, h);
         if (w > 0 && h > 0) ResizeTarget(w, h);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -822,7 +758,7 @@ void GlDevice::Present() {
         glBlitFramebuffer(0, 0, targetW_, targetH_, 0, 0, targetW_, targetH_, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        SDL_GL_SwapWindow(window_);
+        surface_->Present();
     } else {
         // Keep at most one frame in flight: the next frame is built while this one rasterises.
         glFlush();
@@ -832,7 +768,7 @@ void GlDevice::Present() {
         }
         pendingFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
-    CheckErrors("a frame");
+    if (surface_->cheapErrorChecks()) CheckErrors("a frame");
 }
 
 bool GlDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
@@ -862,9 +798,9 @@ bool GlDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
 void GlDevice::ApplySize(int width, int height) {
     MakeCurrent();
     if (mode_ == RenderMode::Window) {
-        SDL_SetWindowSize(window_, width, height);
+        surface_->SetWindowSize(width, height);
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window_, &w, &h);
+        surface_->DrawableSize(w, h);
         ResizeTarget(w, h);
     } else {
         ResizeTarget(width, height);
@@ -872,8 +808,9 @@ void GlDevice::ApplySize(int width, int height) {
 }
 
 void GlDevice::ApplyFullscreen(bool fullscreen) {
-    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        Log::Warning(std::string("RenderDevice: cannot switch fullscreen: ") + SDL_GetError());
+    std::string error;
+    if (!surface_->SetFullscreen(fullscreen, error)) {
+        Log::Warning("RenderDevice: cannot switch fullscreen: " + error);
         fullscreen_ = !fullscreen;
     }
 }
@@ -881,7 +818,7 @@ void GlDevice::ApplyFullscreen(bool fullscreen) {
 Vec2 GlDevice::WindowToScreenScale() const {
     if (mode_ != RenderMode::Window) return {1, 1};
     int pw = 0, ph = 0;
-    SDL_GetWindowSize(window_, &pw, &ph);
+    surface_->WindowSize(pw, ph);
     if (pw <= 0 || ph <= 0) return {1, 1};
     return {static_cast<float>(width_) / pw, static_cast<float>(height_) / ph};
 }
@@ -897,10 +834,6 @@ std::unique_ptr<RenderDevice> CreateGlDevice(const RenderDeviceDef& def) {
     auto renderer = std::make_unique<GlDevice>(def);
     if (!renderer->Init(def)) return nullptr;
     return renderer;
-}
-
-uint32_t RenderDevice::windowId() const {
-    return window_ ? SDL_GetWindowID(window_) : 0;
 }
 
 }  // namespace kezo::platform
