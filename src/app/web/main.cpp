@@ -21,6 +21,7 @@
 // main.js
 extern "C" {
 char* kezo_page_query();
+int kezo_page_touch_primary();
 void kezo_page_status(int code, const char* text);
 void kezo_page_frame(double ms);
 }
@@ -48,6 +49,7 @@ std::vector<std::string> PageArguments() {
     std::string query = raw ? raw : "";
     std::free(raw);
     std::vector<app::OptionInfo> table = app::OptionTable();
+    bool touchOnlyGiven = false;
     size_t at = 0;
     while (at < query.size()) {
         size_t keyEnd = query.find('\n', at);
@@ -58,6 +60,8 @@ std::vector<std::string> PageArguments() {
         at = valueEnd + 1;
         const bool on = value != "0" && value != "false" && value != "no";
         if (key == "log") continue;
+        // The bot plays through the keyboard.
+        if (key == "touch-only" || (key == "bot" && on)) touchOnlyGiven = true;
         if (key == "trace") {
             if (on) args.insert(args.end(), {"--trace", "/dev/stdout"});
             continue;
@@ -76,6 +80,9 @@ std::vector<std::string> PageArguments() {
             args.insert(args.end(), {option->name, value});
         }
     }
+    // A phone plays by touch alone unless the address says otherwise: the game's keyboard step
+    // writes the direction every frame and would cancel a stick held still.
+    if (!touchOnlyGiven && kezo_page_touch_primary()) args.push_back("--touch-only");
     return args;
 }
 

@@ -13,6 +13,13 @@ mergeInto(LibraryManager.library, {
     return out;
   },
 
+  // 1 when the device is played by touch (a phone or tablet): a coarse pointer and no fine one.
+  kezo_page_touch_primary: function () {
+    var coarse = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
+    var fine = window.matchMedia && window.matchMedia("(any-pointer: fine)").matches;
+    return coarse && !fine ? 1 : 0;
+  },
+
   // Tells the page the run's state: "running", "ended" or "failed", with the exit code.
   kezo_page_status: function (code, text) {
     if (Module.onKezoStatus) Module.onKezoStatus(code, UTF8ToString(text));

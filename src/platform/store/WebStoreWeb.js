@@ -49,6 +49,7 @@ mergeInto(LibraryManager.library, {
       s.running = true;
       FS.syncfs(false, function (err) {
         s.running = false;
+        if (!err) Module.kezoStoreSaves = (Module.kezoStoreSaves || 0) + 1;
         _kezo_store_saved(err ? 0 : 1, kezoStoreText(err ? String(err.message || err.errno || err) : ""));
         if (s.again) {
           s.again = false;
