@@ -161,45 +161,54 @@ def fighter_x(image):
     return sum(xs) / len(xs) / image.width if len(xs) > 20 else None
 
 
+def run_frames(page, n):
+    """Waits until the page has run `n` more frames, however slowly it runs."""
+    target = page.eval("kezoPage.frames") + n
+    page.wait_for(f"kezoPage.frames >= {target}", 60, f"{n} frames")
+
+
 def test_touch_moves_and_punches(ctx):
     """The stick held with one finger while another taps PUNCH: the fighter walks, then punches."""
-    page = open_page(ctx.browser, ctx.url + "?level=1&seed=3&trace=1")
+    # Level 2 starts with room behind the fighter, away from the first wave.
+    page = open_page(ctx.browser, ctx.url + "?level=2&seed=3&trace=1")
     wait_trace(page, 60, "the touch controls",
                lambda e: e.get("event") == "screen" and e.get("name") == "TouchScreenControls")
     time.sleep(1.0)
     still = [png.read(ctx.screenshot(page, f"touch-still-{i}.png")) for i in range(2)]
-    # First finger: down on the stick, dragged left (away from the first wave), held there.
+    # First finger: down on the stick, dragged left, held there.
     held = (STICK[0] - 55, STICK[1])
     page.touch("touchStart", [(STICK[0], STICK[1], 1)])
     for step in range(1, 6):
         page.touch("touchMove", [(STICK[0] - 11 * step, STICK[1], 1)])
         time.sleep(0.05)
-    time.sleep(1.5)
+    run_frames(page, 8)
     walked = png.read(ctx.screenshot(page, "touch-walked.png"))
     # The fighter walks across the screen, or the camera follows it and the street moves.
     start, end = fighter_x(still[1]), fighter_x(walked)
     check(start is not None, "the fighter is not on the screen")
     idle, scrolled = scenery_change(still[0], still[1]), scenery_change(still[1], walked)
     shift = abs(end - start) if end is not None else 0.0
-    check(shift > 0.02 or (scrolled > 12 and scrolled > 3 * idle),
+    check(shift > 0.03 or (scrolled > 12 and scrolled > 3 * idle),
           f"the fighter did not move with the stick held (moved {shift:.3f} of the width, "
           f"street change {scrolled:.1f}, standing still {idle:.1f})")
     # Second finger down and up on PUNCH while the first stays on the stick. A fighter being hit
     # cannot punch, so the tap is tried again a few times.
     punched = False
-    for _ in range(4):
+    for _ in range(6):
         before = len(trace_events(page))
         page.touch("touchStart", [(held[0], held[1], 1), (PUNCH[0], PUNCH[1], 2)])
-        time.sleep(0.4)
+        run_frames(page, 3)  # the press lasts some frames however slowly the page runs
         page.touch("touchEnd", [(held[0], held[1], 1)])
-        deadline = time.time() + 3
+        run_frames(page, 3)
+        deadline = time.time() + 2
         while not punched and time.time() < deadline:
             punched = any(e.get("event") == "state" and is_player(e) and e.get("state") == "PUNCH"
                           for e in trace_events(page)[before:])
             time.sleep(0.1)
         if punched:
             break
-    check(punched, "no punch after four taps on PUNCH")
+    states = [e.get("state") for e in trace_events(page, "state") if is_player(e)]
+    check(punched, f"no punch after six taps on PUNCH (the fighter's states: {states})")
     page.touch("touchEnd", [])
 
 

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""What the web build costs a phone, measured in headless Chromium (software WebGL, SwiftShader):
+
+  - download: the bytes a phone fetches (page, script, wasm, data), raw and gzip-compressed as a
+    server would send them; targets 12 MB raw, 5 MB compressed;
+  - first menu frame: from the start of the page load to the first frame run in the menu scene,
+    over a fresh browser profile each time; target 3 s;
+  - fight frame: the level 1 fight with the bot, at a phone's size: the time one frame spends in
+    the program (wasm, GL calls queued) and the frame interval the page reaches (including the
+    software rasteriser), beside the desktop build's offscreen run of the same fight (Mesa).
+
+    bench/web_bench.py [BUILD_WEB] [DESKTOP_KEZO]   (defaults build-web, build/kezo)"""
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+import web_tests  # noqa: E402
+from cdp import Browser  # noqa: E402
+
+SHIPPED = ["index.html", "kezo-page.js", "kezo.js", "kezo.wasm", "kezo.data"]
+
+
+def download(build):
+    raw = packed = 0
+    for name in SHIPPED:
+        data = open(os.path.join(build, name), "rb").read()
+        raw += len(data)
+        packed += len(gzip.compress(data, 9))
+    return raw, packed
+
+
+def first_menu_frame(url, runs=3):
+    times = []
+    for _ in range(runs):
+        with Browser() as browser:
+            page = browser.new_page(width=915, height=412, scale=2.6)
+            page.navigate(url + "?trace=1")
+            times.append(page.wait_for("window.kezoPage && kezoPage.menuFrameAt", 60, "the menu") / 1000.0)
+    return statistics.median(times), times
+
+
+def web_fight(url, scale):
+    with Browser() as browser:
+        page = browser.new_page(width=915, height=412, scale=scale)
+        page.navigate(url + "?level=1&bot=1&seed=3&trace=1")
+        web_tests.wait_trace(page, 90, "the first wave", lambda e: e.get("event") == "wave")
+        time.sleep(3.0)
+        frames0, t0 = page.eval("kezoPage.frames"), time.time()
+        time.sleep(10.0)
+        frames1, t1 = page.eval("kezoPage.frames"), time.time()
+        ms = sorted(page.eval(f"kezoPage.frameMs.slice(-{max(1, frames1 - frames0)})"))
+    interval = (t1 - t0) * 1000.0 / max(1, frames1 - frames0)
+    return statistics.median(ms), ms[int(0.95 * (len(ms) - 1))], interval
+
+
+def desktop_fight(kezo, width, height, frames=600):
+    with tempfile.TemporaryDirectory() as data:
+        start = time.time()
+        subprocess.run([kezo, "--offscreen", "--level", "1", "--bot", "--seed", "3", "--frames", str(frames),
+                        "--size", f"{width}x{height}", "--data-dir", data],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return (time.time() - start) * 1000.0 / frames
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-web")
+    kezo = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "kezo")
+    raw, packed = download(build)
+    print(f"download: {raw / 1e6:.2f} MB raw (target <= 12 MB), {packed / 1e6:.2f} MB gzip (target <= 5 MB)")
+    server, url = web_tests.serve(build)
+    try:
+        median, all_runs = first_menu_frame(url)
+        print(f"first menu frame: {median:.2f} s median of {', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s)")
+        for scale, size in ((1.0, (915, 412)), (2.6, (2379, 1071))):
+            in_frame, p95, interval = web_fight(url, scale)
+            line = (f"fight frame at {size[0]}x{size[1]} px: web {in_frame:.1f} ms in the program (p95 {p95:.1f}),"
+                    f" {interval:.1f} ms a frame in headless Chromium")
+            if os.path.exists(kezo):
+                line += f"; desktop offscreen {desktop_fight(kezo, *size):.1f} ms a frame"
+            print(line, flush=True)
+    finally:
+        server.terminate()
+        server.wait()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
