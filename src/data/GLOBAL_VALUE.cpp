@@ -16,6 +16,10 @@ constexpr const char* kRewardChoose = "RewardChoose";
 constexpr const char* kDiamond = "Diamond";
 constexpr const char* kCurrentCharNameShop = "currentCharName_shop";
 constexpr const char* kBoughtPrefix = "bought";
+constexpr const char* kStarsPrefix = "stars";
+constexpr const char* kBestComboPrefix = "bestCombo";
+constexpr const char* kControlOpacity = "controlOpacity";
+constexpr const char* kControlSize = "controlSize";
 }  // namespace
 
 int GLOBAL_VALUE::levelReach() {
@@ -72,6 +76,34 @@ bool GLOBAL_VALUE::isBought(const std::string& item) {
 }
 void GLOBAL_VALUE::Bought(const std::string& item) {
     Prefs::SetInt(kBoughtPrefix + item, 1);
+}
+
+int GLOBAL_VALUE::Stars(int level) {
+    return Prefs::GetInt(kStarsPrefix + std::to_string(level), 0);
+}
+void GLOBAL_VALUE::Stars(int level, int value) {
+    Prefs::SetInt(kStarsPrefix + std::to_string(level), value);
+}
+
+int GLOBAL_VALUE::BestCombo(int level) {
+    return Prefs::GetInt(kBestComboPrefix + std::to_string(level), 0);
+}
+void GLOBAL_VALUE::BestCombo(int level, int value) {
+    Prefs::SetInt(kBestComboPrefix + std::to_string(level), value);
+}
+
+float GLOBAL_VALUE::Control_Opacity() {
+    return Prefs::GetFloat(kControlOpacity, 1.0f);
+}
+void GLOBAL_VALUE::Control_Opacity(float value) {
+    Prefs::SetFloat(kControlOpacity, value);
+}
+
+float GLOBAL_VALUE::Control_Size() {
+    return Prefs::GetFloat(kControlSize, 1.0f);
+}
+void GLOBAL_VALUE::Control_Size(float value) {
+    Prefs::SetFloat(kControlSize, value);
 }
 
 }  // namespace KEZO

@@ -40,6 +40,21 @@ class GLOBAL_VALUE {
     static bool isBought(const std::string& item);
     // Marks the fighter whose template is named `item` as bought (stores 1 under "bought" + item).
     static void Bought(const std::string& item);
+
+    // Most stars (1 to 3) earned in level `level`, 1-based ("stars" + level, default 0: not
+    // cleared since stars were kept).
+    static int Stars(int level);
+    static void Stars(int level, int value);
+    // Longest chain of the fighter's hits in level `level` ("bestCombo" + level, default 0).
+    static int BestCombo(int level);
+    static void BestCombo(int level, int value);
+    // Opacity factor of the touch controls over their authored look ("controlOpacity",
+    // default 1.0); TouchControlsSettings keeps it in range where it is applied.
+    static float Control_Opacity();
+    static void Control_Opacity(float value);
+    // Size factor of the touch controls ("controlSize", default 1.0).
+    static float Control_Size();
+    static void Control_Size(float value);
 };
 
 }  // namespace KEZO

@@ -416,6 +416,8 @@ void EnemyActions::Hit(DamageObject& d) {
         return;
     }
 
+    if (OnUnitHit.HasSubscribers()) OnUnitHit.Raise(gameObject(), d.inflictor.get());
+
     // 4. Sound, flash, shake, slow motion.
     const kp::Vec3 own = transform()->position();
     GlobalAudioPlayer::PlaySFXAtPosition(d.hitSFX, own);

@@ -118,6 +118,9 @@ class EnemyActions : public kp::Component, public IDamagable {
     // Raised with the unit's root object when the unit is removed (its death); the wave system
     // listens while enabled.
     static inline UnitEventHandler OnUnitDestroy;
+    // A hit got through to an enemy (not blocked; before its damage): (the enemy's root object,
+    // the attack's inflictor, which may be null). Feeds the combo counter.
+    static inline kp::Event<kp::GameObject*, kp::GameObject*> OnUnitHit;
 
     // ---- Start-up ----
     // Once, when the enemy first becomes active: name, target, registry, defence and hit layers.

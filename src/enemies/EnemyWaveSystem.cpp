@@ -120,6 +120,7 @@ void EnemyWaveSystem::StartNewWave() {
     if (HandPointer* hand = SceneHandPointer()) hand->HandActive = false;
     if (currentWave < 0 || currentWave >= static_cast<int>(EnemyWaves.size())) return;
     std::vector<kp::Ref<kp::GameObject>>& list = EnemyWaves[static_cast<size_t>(currentWave)].EnemyList;
+    std::vector<kp::Ref<kp::GameObject>> bosses;
     for (size_t i = 0; i < list.size();) {
         myObj = list[i];
         kp::GameObject* e = myObj.get();
@@ -142,6 +143,7 @@ void EnemyWaveSystem::StartNewWave() {
             source ? kp::Instantiate(source, e->transform()->position(), kp::IdentityQuat(), transform())
                    : nullptr;
         if (spawned) {
+            if (e->CompareTag("enemy_boss")) bosses.emplace_back(spawned);
             list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), kp::Ref<kp::GameObject>(spawned));
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             ++i;
@@ -153,6 +155,8 @@ void EnemyWaveSystem::StartNewWave() {
         }
         kp::Destroy(e);
     }
+    for (const kp::Ref<kp::GameObject>& boss : bosses)
+        if (boss) OnBossSpawned.Raise(boss.get());
     Invoke("SetEnemyTactics", 0.1f);
     // A wave whose every placeholder was skipped could never be cleared.
     if (list.empty()) WaveCleared();

@@ -14,6 +14,7 @@
 
 #include "platform/Alias.h"
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 #include "platform/core/TypeInfo.h"
 
 namespace kezo::platform {
@@ -54,6 +55,10 @@ class EnemyWaveSystem : public kp::Component {
     std::string levelName;
     kp::Ref<kp::GameObject> myObj;  // entry being processed by StartNewWave
     bool isUse_FinalDoor = false;   // the last wave ends in a door
+
+    // Raised with each enemy that a boss placeholder ("enemy_boss") turned into, once its wave has
+    // spawned; the boss intro and the boss's health bar listen.
+    static inline kp::Event<kp::GameObject*> OnBossSpawned;
 
     // Builds the waves from the children (see the top of this file).
     void AutoGet_EnemyWaves();

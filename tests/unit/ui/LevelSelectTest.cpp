@@ -4,6 +4,7 @@
 #include "ScreensFixture.h"
 #include "data/Master.h"
 #include "level/UILevelSelection.h"
+#include "level/UILevelStars.h"
 #include "level/UILevelbutton.h"
 #include "level/txtLevel_Control.h"
 #include "platform/core/Resources.h"
@@ -105,6 +106,54 @@ TEST_F(LevelSelect, TappingAnOpenLevelStoresItFadesAndLoadsItsMap) {
     RunFor(0.2f);
     EXPECT_EQ(sceneLoads, 1);
     EXPECT_EQ(SceneManager::GetActiveScene().name, "Level1");
+}
+
+TEST_F(LevelSelect, OpenLevelsShowTheirStoredStarsAndTheNextLevelIsMarked) {
+    assets.Write("templates/LevelButton.json", R"({"name": "LevelButton", "components": [
+        {"type": "UILevelbutton", "txtLevel": "Number", "objLock": "Lock"},
+        {"type": "UILevelStars", "txtStars": "Stars", "objNext": "Next"}],
+      "children": [{"name": "Number", "components": [{"type": "Text"}]}, {"name": "Lock"},
+                   {"name": "Stars", "components": [{"type": "Text", "text": "?"}]}, {"name": "Next"}]})");
+    struct Case {
+        int reach;
+        std::vector<int> stars;  // stored for levels 1, 2, ...
+        std::vector<std::string> shown;
+        int next;  // 0: none marked
+    };
+    const std::vector<Case> cases = {
+        {1, {}, {"", "", "", ""}, 1},
+        {3, {3, 1}, {"★★★", "★☆☆", "", ""}, 3},
+        {3, {2, 0, 0, 3}, {"★★☆", "", "", ""}, 3},           // a locked level shows no stars
+        {4, {1, 2, 3, 2}, {"★☆☆", "★★☆", "★★★", "★★☆"}, 0},  // the last level cleared: nothing next
+        {9, {3}, {"★★★", "", "", ""}, 4},  // reach past a shorter job: its last level is next
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reach " + std::to_string(c.reach));
+        Start(4);
+        GLOBAL_VALUE::levelReach(c.reach);
+        for (size_t i = 0; i < c.stars.size(); ++i)
+            GLOBAL_VALUE::Stars(static_cast<int>(i) + 1, c.stars[i]);
+        BuildScreen();
+        run().Step();
+        run().Step();
+        const std::vector<UILevelbutton*> buttons = Buttons();
+        ASSERT_EQ(buttons.size(), 4u);
+        int marked = 0;
+        for (UILevelbutton* b : buttons) {
+            auto* stars = b->GetComponent<KEZO::UILevelStars>();
+            EXPECT_EQ(stars->txtStars->text, c.shown[static_cast<size_t>(b->level - 1)]) << b->level;
+            if (stars->objNext->activeSelf()) marked = marked ? -1 : b->level;
+        }
+        EXPECT_EQ(marked, c.next);
+        engine.reset();
+    }
+}
+
+TEST(LevelStars, StarTextFillsThreePlaces) {
+    EXPECT_EQ(KEZO::UILevelStars::StarText(0), "");
+    EXPECT_EQ(KEZO::UILevelStars::StarText(1), "★☆☆");
+    EXPECT_EQ(KEZO::UILevelStars::StarText(3), "★★★");
+    EXPECT_EQ(KEZO::UILevelStars::StarText(5), "★★★");
 }
 
 TEST_F(LevelSelect, CaptionReadsTheLevelAndGoesAfterTwoAndAHalfSeconds) {

@@ -1,0 +1,306 @@
+// The fight's feedback on the HUD: the combo counter, the boss's intro and health bar, and "GO"
+// once a wave's gate is open, on a small level of two waves (a barrier, then a boss wave).
+#include "data/GLOBAL_VALUE.h"
+#include "data/Master.h"
+#include "enemies/EnemyWaveSystem.h"
+#include "level/LevelResults.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "ui/BossHealthBar.h"
+#include "ui/BossIntro.h"
+#include "ui/ComboCounter.h"
+#include "ui/GoIndicator.h"
+#include "unit/enemies/EnemyFixture.h"
+#include "world/CameraFollow.h"
+
+namespace kezo::enemy_test {
+namespace {
+
+using KEZO::GLOBAL_VALUE;
+
+struct FightFeedback : EnemyFixture {
+    kp::GameObject* arena = nullptr;
+    kp::GameObject* barrier = nullptr;
+    KEZO::EnemyWaveSystem* waves = nullptr;
+    KEZO::CameraFollow* camera = nullptr;
+
+    bool WriteAssets() override {
+        const std::string body = R"("tag": "Enemy", "layer": "Enemy", "components": [
+            {"type": "Rigidbody", "constraints": "FreezeRotation"},
+            {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]},
+            {"type": "HealthSystem", "MaxHp": 40, "CurrentHp": 40},
+            {"type": "EnemyAI", "randomizeValues": false, "pickARandomName": false, "enemyName": "Big Sal",
+             "AttackList": [{"animTrigger": "Attack1"}, {"animTrigger": "Attack2"}, {"animTrigger": "Attack3"}]}]})";
+        assets.Write("templates/Enemies/Chief.json", R"({"name": "Chief", )" + body);
+        assets.Write("data/LevelData.json", R"({"mapData": ["Map"], "enermyData": [
+            {"name": "Chief", "Prefab": {"template": "Enemies/Chief"},
+             "ThongSo_Enemy": {"Level": 1, "MaxHp": 40}, "Group1": 1}],
+            "myReskinJob": [{"GameName": "Test", "myReskin_Job_Setting": {"NumberLevel": 1},
+                             "enemy_Level_Scene": [{"enemyGroup": 1}]}]})");
+        return true;
+    }
+
+    kp::GameObject* Child(kp::GameObject* g) {
+        g->transform()->SetParent(arena->transform(), true);
+        return g;
+    }
+    // [enemy, enemy, barrier at x 5, enemy, boss placeholder at x 9]; the level runs toward +x here.
+    void BuildLevel() {
+        Floor();
+        Fighter({-3, 0, 0});
+        Make("Roster")->AddComponent<KEZO::Master>();
+        camera = Make("CameraRig", {-3, 4, 10})->AddComponent<KEZO::CameraFollow>();
+        camera->MinLeft = 20;
+        camera->MaxRight = -20;
+        arena = Make("Waves");
+        Child(Enemy({1, 0, 0}, "First")->gameObject());
+        Child(Enemy({2, 0, 0}, "Second")->gameObject());
+        barrier = Child(Make("Barrier", {5, 1.5f, 0}));
+        barrier->AddComponent<kp::BoxCollider>()->size = {1, 3, 10};
+        Child(Enemy({7, 0, 0}, "Minion")->gameObject());
+        Child(Make("BossSlot", {9, 0, 0}, 0, "enemy_boss"));
+        waves = arena->AddComponent<KEZO::EnemyWaveSystem>();
+    }
+    static void Kill(const kp::Ref<kp::GameObject>& enemy) {
+        ASSERT_TRUE(enemy);
+        enemy->GetComponent<KEZO::HealthSystem>()->SubstractHealth(1000);
+    }
+    void WalkTo(float x) {
+        fighter->transform()->SetPosition({x, 0, 0});
+        Frames(3);
+    }
+    // Runs `seconds` of real time (the boss's intro holds game time still).
+    void RunRealFor(double seconds) {
+        const double end = kp::Time::unscaledTime() + seconds;
+        while (kp::Time::unscaledTime() + 1e-6 < end)
+            run().Step();
+    }
+    const KEZO::EnemyWave& Wave(int i) const { return waves->EnemyWaves[static_cast<size_t>(i)]; }
+
+    template <class T>
+    static T* Hud(const std::string& name) {
+        kp::GameObject* g = Make(name);
+        g->AddComponent<kp::RectTransform>();
+        return g->AddComponent<T>();
+    }
+    static kp::CanvasGroup* Group(kp::Component* c) {
+        return c->gameObject()->AddComponent<kp::CanvasGroup>();
+    }
+    static kp::Text* Label(kp::Component* owner, const std::string& name) {
+        kp::GameObject* g = Make(name);
+        g->transform()->SetParent(owner->transform(), false);
+        return g->AddComponent<kp::Text>();
+    }
+};
+
+// The combo counter: the fighter's hits within the window count up, "3 HITS" shows, the chain
+// ends when the window runs out or the fighter is hurt, and the level's best is stored.
+TEST_F(FightFeedback, TheComboCounterCountsTheFightersHitsAndStartsOverAfterAPause) {
+    GLOBAL_VALUE::currentLevel(4);
+    Floor();
+    Fighter({0, 0, 0});
+    KEZO::EnemyAI* enemy = Enemy({1, 0, 0});
+    auto* results = Hud<KEZO::LevelResults>("Results");
+    auto* combo = Hud<KEZO::ComboCounter>("Combo");
+    combo->group = Group(combo);
+    combo->group->alpha = 0;  // as authored
+    combo->txtCount = Label(combo, "Count");
+    combo->txtLabel = Label(combo, "Label");
+    auto* player = fighter->AddComponent<KEZO::HealthSystem>();
+    Frames(2);
+    EXPECT_FLOAT_EQ(combo->group->alpha, 0.0f);
+
+    // Three hits, each half a second after the last: one chain.
+    for (int i = 0; i < 3; ++i) {
+        DamageObject punch = Attack(fighter);
+        enemy->Hit(punch);
+        RunFor(0.5);
+    }
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->txtCount->text + " " + combo->txtLabel->text, "3 HITS");
+    EXPECT_FLOAT_EQ(combo->group->alpha, 1.0f);
+    EXPECT_EQ(results->current().bestCombo, 3);
+    EXPECT_EQ(GLOBAL_VALUE::BestCombo(4), 3);
+
+    // A hit by anyone else is no part of it.
+    DamageObject stray = Attack(Make("Barrel"));
+    enemy->Hit(stray);
+    EXPECT_EQ(combo->count(), 3);
+
+    // The window runs out: the count starts over and the counter fades away.
+    RunFor(1.0);
+    EXPECT_EQ(combo->count(), 0);
+    RunFor(0.5);
+    EXPECT_FLOAT_EQ(combo->group->alpha, 0.0f);
+    DamageObject again = Attack(fighter);
+    enemy->Hit(again);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_FLOAT_EQ(combo->group->alpha, 0.0f) << "one hit is no combo";
+
+    // Being hurt ends the chain; a shorter chain leaves the stored best alone.
+    DamageObject second = Attack(fighter);
+    enemy->Hit(second);
+    EXPECT_EQ(combo->count(), 2);
+    player->SubstractHealth(1);
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(GLOBAL_VALUE::BestCombo(4), 3);
+}
+
+TEST_F(FightFeedback, ABlockedHitIsNoHitOfTheCombo) {
+    Floor();
+    Fighter({0, 0, 0});
+    KEZO::EnemyAI* enemy = Enemy({1, 0, 0});
+    enemy->defendChance = 100;
+    auto* combo = Hud<KEZO::ComboCounter>("Combo");
+    Frames(2);
+    DamageObject punch = Attack(fighter);
+    enemy->Hit(punch);
+    EXPECT_EQ(Hp(enemy), 20);
+    EXPECT_EQ(combo->count(), 0);
+}
+
+// The boss placeholder's enemy is announced; the bar stays on it while others are hit.
+TEST_F(FightFeedback, TheBossBarFollowsTheBossWhileOtherEnemiesAreHit) {
+    std::vector<kp::GameObject*> announced;
+    static const int key = 0;
+    KEZO::EnemyWaveSystem::OnBossSpawned.Add(&key, [&](kp::GameObject* g) { announced.push_back(g); });
+    BuildLevel();
+    auto* bar = Hud<KEZO::BossHealthBar>("BossBar");
+    bar->group = Group(bar);
+    bar->group->alpha = 0;  // as authored
+    bar->nameField = Label(bar, "Name");
+    bar->HpSlider = Make("Health")->AddComponent<kp::Slider>();
+    Frames(2);
+    EXPECT_TRUE(announced.empty());
+    EXPECT_FLOAT_EQ(bar->group->alpha, 0.0f);
+
+    for (const auto& e : Wave(0).EnemyList)
+        Kill(e);
+    WalkTo(5);
+    KEZO::EnemyWaveSystem::OnBossSpawned.Remove(&key);
+    ASSERT_EQ(announced.size(), 1u);
+    const kp::Ref<kp::GameObject> boss(announced[0]);
+    EXPECT_EQ(boss->name(), "Chief(Clone)");
+    EXPECT_EQ(Wave(1).EnemyList[1].get(), boss.get());
+    EXPECT_EQ(bar->boss(), boss.get());
+    Frames(1);
+    EXPECT_FLOAT_EQ(bar->group->alpha, 1.0f);
+    EXPECT_EQ(bar->nameField->text, "Big Sal");
+    EXPECT_FLOAT_EQ(bar->HpSlider->value(), 1.0f);
+
+    // The minion's hits leave the bar on the boss; the boss's own move it.
+    const kp::Ref<kp::GameObject> minion = Wave(1).EnemyList[0];
+    minion->GetComponent<KEZO::HealthSystem>()->SubstractHealth(15);
+    Frames(1);
+    EXPECT_FLOAT_EQ(bar->HpSlider->value(), 1.0f);
+    boss->GetComponent<KEZO::HealthSystem>()->SubstractHealth(10);
+    Frames(1);
+    EXPECT_FLOAT_EQ(bar->HpSlider->value(), 0.75f);
+    minion->GetComponent<KEZO::HealthSystem>()->SubstractHealth(3);
+    Frames(1);
+    EXPECT_FLOAT_EQ(bar->HpSlider->value(), 0.75f);
+
+    // Felled, it empties and goes two seconds later.
+    Kill(boss);
+    Frames(1);
+    EXPECT_FLOAT_EQ(bar->HpSlider->value(), 0.0f);
+    RunFor(1.5);
+    EXPECT_FLOAT_EQ(bar->group->alpha, 1.0f);
+    RunFor(1.0);
+    EXPECT_FLOAT_EQ(bar->group->alpha, 0.0f);
+    EXPECT_EQ(bar->boss(), nullptr);
+}
+
+TEST_F(FightFeedback, ALaterBossWaitsForTheFirstToFall) {
+    auto* bar = Hud<KEZO::BossHealthBar>("BossBar");
+    bar->HpSlider = Make("Health")->AddComponent<kp::Slider>();
+    Frames(1);
+    const kp::Ref<kp::GameObject> first(Enemy({1, 0, 0}, "One")->gameObject());
+    const kp::Ref<kp::GameObject> second(Enemy({2, 0, 0}, "Two")->gameObject());
+    KEZO::EnemyWaveSystem::OnBossSpawned.Raise(first.get());
+    KEZO::EnemyWaveSystem::OnBossSpawned.Raise(second.get());
+    EXPECT_EQ(bar->boss(), first.get());
+    Kill(first);
+    RunFor(2.1);
+    EXPECT_EQ(bar->boss(), second.get());
+}
+
+// The intro holds the fight still, takes the camera to the boss and back, and names the boss.
+TEST_F(FightFeedback, ABossIntroHoldsTheFightWhileTheCameraVisitsTheBoss) {
+    BuildLevel();
+    auto* intro = Hud<KEZO::BossIntro>("BossIntro");
+    intro->txtName = Label(intro, "Name");
+    intro->group = Group(intro);
+    Frames(2);
+    for (const auto& e : Wave(0).EnemyList)
+        Kill(e);
+    const kp::Vec3 home = camera->transform()->position();
+    WalkTo(5);
+    ASSERT_TRUE(KEZO::BossIntro::Holding());
+    EXPECT_FLOAT_EQ(kp::Time::timeScale(), 0.0f);
+    const float heldAt = Now();
+    EXPECT_EQ(intro->txtName->text, "Big Sal");
+
+    // Half way: the camera rests on the boss's x; game time has not moved.
+    RunRealFor(intro->glideTime + intro->restTime * 0.5);
+    EXPECT_NEAR(camera->transform()->position().x, 9.0f, 1e-3f);
+    EXPECT_NEAR(camera->transform()->position().y, home.y, 1e-3f);
+    EXPECT_FLOAT_EQ(Now(), heldAt);
+    EXPECT_FLOAT_EQ(intro->group->alpha, 1.0f);
+
+    // At the end the camera is where it was and time runs again; the card leaves after.
+    RunRealFor(intro->glideTime + intro->restTime);
+    EXPECT_FALSE(KEZO::BossIntro::Holding());
+    EXPECT_FLOAT_EQ(kp::Time::timeScale(), 1.0f);
+    EXPECT_GT(Now(), heldAt);
+    RunRealFor(intro->cardTime);
+    EXPECT_FALSE(intro->playing());
+    EXPECT_FLOAT_EQ(intro->group->alpha, 0.0f);
+}
+
+TEST_F(FightFeedback, TheCameraVisitsTheBossOnlyWithinTheArenaBounds) {
+    BuildLevel();
+    camera->MinLeft = 6;  // the rig may not go past x 6 here
+    auto* intro = Hud<KEZO::BossIntro>("BossIntro");
+    Frames(2);
+    for (const auto& e : Wave(0).EnemyList)
+        Kill(e);
+    WalkTo(5);
+    RunRealFor(intro->glideTime + intro->restTime * 0.5);
+    EXPECT_NEAR(camera->transform()->position().x, 6.0f, 1e-3f);
+}
+
+// "GO" waits for the cleared wave's gate to open and goes when the fighter passes it.
+TEST_F(FightFeedback, GoShowsFromTheOpenedGateUntilTheFighterPassesIt) {
+    BuildLevel();
+    auto* go = Hud<KEZO::GoIndicator>("Go");
+    go->group = Group(go);
+    go->txtGo = Label(go, "Label");
+    Frames(2);
+    EXPECT_FALSE(go->shown());
+    EXPECT_FALSE(KEZO::GoIndicator::OpenGate(nullptr));
+
+    Kill(Wave(0).EnemyList[0]);
+    Frames(2);
+    EXPECT_FALSE(go->shown()) << "the wave still fights";
+    Kill(Wave(0).EnemyList[0]);
+    float gateX = 0;
+    EXPECT_TRUE(KEZO::GoIndicator::OpenGate(&gateX));
+    EXPECT_FLOAT_EQ(gateX, 5.0f);
+    Frames(1);
+    EXPECT_FALSE(go->shown()) << "a moment passes first";
+    RunFor(go->delay + 0.05);
+    EXPECT_TRUE(go->shown());
+    EXPECT_FLOAT_EQ(go->group->alpha, 1.0f);
+    // The gate lies at a larger x than the fighter: screen-left in this world.
+    EXPECT_EQ(go->txtGo->text, "← GO");
+
+    WalkTo(5);
+    EXPECT_FALSE(go->shown());
+    EXPECT_FLOAT_EQ(go->group->alpha, 0.0f);
+}
+
+}  // namespace
+}  // namespace kezo::enemy_test
