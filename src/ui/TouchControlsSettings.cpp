@@ -52,7 +52,7 @@ void TouchControlsSettings::TakeAuthoredLook() {
             if (auto* rect = child->gameObject()->GetComponent<kp::RectTransform>())
                 controls.emplace_back(rect);
     for (const kp::Ref<kp::RectTransform>& control : controls)
-        if (control) bases_.push_back({control, control->transform()->localScale()});
+        if (control) bases_.push_back({control, control->transform()->localScale(), kp::Vec3(0)});
 }
 
 void TouchControlsSettings::OnEnable() {
@@ -62,9 +62,25 @@ void TouchControlsSettings::OnEnable() {
 void TouchControlsSettings::Apply() {
     TakeAuthoredLook();
     if (group) group->alpha = baseAlpha_ * Opacity();
-    const float size = Size();
-    for (const Base& base : bases_)
-        if (base.control) base.control->transform()->SetLocalScale(base.scale * size);
+    size_ = Size();
+    for (Base& base : bases_)
+        if (base.control) {
+            base.written = base.scale * size_;
+            base.control->transform()->SetLocalScale(base.written);
+        }
+}
+
+void TouchControlsSettings::LateUpdate() {
+    // A control may set its own scale (a held button shrinks a little): that scale is taken as
+    // its new size before the factor, so the two combine instead of one undoing the other.
+    for (Base& base : bases_) {
+        if (!base.control) continue;
+        const kp::Vec3 now = base.control->transform()->localScale();
+        if (now == base.written) continue;
+        base.scale = now;
+        base.written = now * size_;
+        base.control->transform()->SetLocalScale(base.written);
+    }
 }
 
 }  // namespace KEZO

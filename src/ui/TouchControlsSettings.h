@@ -3,8 +3,8 @@
 // panel and kept in the store (GLOBAL_VALUE Control_Opacity, Control_Size). Sits on the root of
 // the touch controls and applies both over the authored look: the opacity multiplies the alpha
 // of a canvas group on the root (the controls' own translucency stays as authored beneath it), the
-// size scales each control about its pivot. Applied when the controls are shown and whenever the
-// settings change (ApplyAll).
+// size scales each control about its pivot, on top of whatever scale the control gives itself.
+// Applied when the controls are shown and whenever the settings change (ApplyAll).
 #include <vector>
 
 #include "platform/Alias.h"
@@ -38,6 +38,7 @@ class TouchControlsSettings : public kp::Component {
 
     void Awake() override;
     void OnEnable() override;
+    void LateUpdate() override;
 
   private:
     // Notes the authored alpha and scales (once).
@@ -45,11 +46,13 @@ class TouchControlsSettings : public kp::Component {
 
     struct Base {
         kp::Ref<kp::RectTransform> control;
-        kp::Vec3 scale{1};
+        kp::Vec3 scale{1};    // the control's own scale, before the size factor
+        kp::Vec3 written{0};  // what Apply or LateUpdate set last
     };
     std::vector<Base> bases_;  // authored scales, taken at creation
     float baseAlpha_ = 1.0f;   // authored alpha of the group
     bool lookTaken_ = false;
+    float size_ = 1.0f;  // the size factor last applied
 };
 
 }  // namespace KEZO

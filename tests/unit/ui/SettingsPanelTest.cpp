@@ -128,6 +128,25 @@ TEST_F(SettingsPanel, ALevelsControlsComeUpWithTheStoredLook) {
     EXPECT_FLOAT_EQ(ScaleOf("Joystick").x, 1.25f);
 }
 
+TEST_F(SettingsPanel, AControlsOwnScaleCombinesWithTheChosenSize) {
+    GLOBAL_VALUE::Control_Size(1.2f);
+    canvas = Instantiate(Resources::LoadTemplate("UI"));
+    run().Step();
+    controls = canvas->GetComponent<KEZO::UIManager>()->GetPanel_by_Name("TouchScreenControls");
+    controls->SetActive(true);
+    run().Step();
+    Transform* punch = controls->transform()->Find("btnPunch");
+    const float authored = punch->localScale().x / 1.2f;
+    // The button shrinks itself while held, and back: the size factor stays on top of both.
+    for (float own : {0.9f, 1.0f}) {
+        punch->SetLocalScale(Vec3(authored * own));
+        run().Step();
+        EXPECT_NEAR(punch->localScale().x, authored * own * 1.2f, 1e-5f) << own;
+        run().Step();
+        EXPECT_NEAR(punch->localScale().x, authored * own * 1.2f, 1e-5f) << "not again: " << own;
+    }
+}
+
 TEST_F(SettingsPanel, StoredValuesOutOfRangeAreHeldToItWhereApplied) {
     struct Case {
         float stored, opacity, size;
