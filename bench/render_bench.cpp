@@ -1,20 +1,43 @@
 // Offscreen frame time at 1280x720 on Mesa's software rasteriser (llvmpipe, LP_NUM_THREADS=2
-// unless set otherwise): a level-like scene of 10 articulated fighters of 15 parts, each with a
-// blob shadow, 60 static boxes and a floor, lit, fogged, drawn through the render components.
-// Target: 120 frames per second or more (a median frame under 8.3 ms).
+// unless set otherwise), three figures in one run:
+//   BM_ShippedStreetFight720p  what ships: level 1 (the street) as the program starts it, the
+//                              fighter played by the bot against the first wave, with the HUD
+//                              and the touch controls; whole frames (logic is a few percent).
+//   BM_FloorFrame720p          its floor: a bare GL program making as many 3D draws as that
+//                              frame did over a screen covered once, and its 2D quads in one
+//                              batch, with the cheapest shading there is. Target: the shipped
+//                              frame at 0.7x the floor's rate or better.
+//   BM_OffscreenFrame720p      a unit figure: 10 articulated fighters of 15 parts with blob
+//                              shadows, 60 boxes and a floor, lit and fogged (target 120 fps).
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "app/Game.h"
+#include "app/GameLink.h"
+#include "app/Options.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -22,6 +45,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/UISystem.h"
 
 using namespace kezo::platform;
 
@@ -237,6 +261,290 @@ void BM_OffscreenFrame720p(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OffscreenFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
+
+// CPU seconds of the whole process (every rasteriser thread), which a busy machine disturbs far
+// less than the wall clock: quoted beside fps as ms of CPU a frame.
+double ProcessCpuSeconds() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// What the shipped frame drew, for the floor to draw as much.
+struct ShippedWork {
+    int draws = 0;
+    int triangles = 0;
+    int quads2D = 0;
+};
+ShippedWork gShipped;
+
+void BM_ShippedStreetFight720p(benchmark::State& state) {
+    Log::SetEcho(false);
+    namespace app = kezo::app;
+    static bool registered = false;
+    if (!registered) app::RegisterGame();
+    registered = true;
+    char dataDir[] = "/tmp/kezo-render-bench-XXXXXX";
+    if (!mkdtemp(dataDir)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    app::Options options;
+    options.offscreen = true;
+    options.level = 1;
+    options.bot = true;
+    options.dataDir = dataDir;
+    options.assetsDir = KEZO_ASSETS;
+    {
+        EngineConfig config;
+        config.assetsDir = options.assetsDir;
+        config.dataDir = options.dataDir;
+        config.headless = true;
+        Engine engine(config);
+        // The program's systems, in its order.
+        RenderDeviceDef def;
+        def.mode = RenderMode::Offscreen;
+        std::unique_ptr<RenderDevice> device = RenderDevice::Create(def);
+        if (!device) {
+            state.SkipWithError("no offscreen OpenGL 3.3 context on this machine");
+            return;
+        }
+        InputSystem::Install(engine, InputSystemDef{false, true});
+        PhysicsSystem::Install(engine);
+        AnimationSystem::Install(engine);
+        AudioSystem::Install(engine, AudioDeviceOptions{"null", "", 44100});
+        engine.AddSystem(std::make_unique<UISystem>(device.get()))->SetPollInput(true);
+        RenderSystem* render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(device)));
+        InputSystem::Active()->SetScreen(&render->device());
+        for (const app::GameStartup& startup : app::GameStartups())
+            startup(engine, options);
+        if (app::FirstScene().empty() || !engine.scenes().LoadNow(app::FirstScene())) {
+            state.SkipWithError("level 1 does not start");
+            return;
+        }
+        engine.RunFrames(360);  // the fighter walks in and the first wave is on
+        const double cpuBefore = ProcessCpuSeconds();
+        for (auto _ : state)
+            engine.Step();
+        state.counters["cpu_ms_per_frame"] =
+            (ProcessCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
+        const RenderStats& s = render->device().stats();
+        gShipped = {s.drawsSubmitted - s.drawsCulled, s.triangles, s.quads2D};
+        state.counters["draws"] = gShipped.draws;
+        state.counters["triangles"] = s.triangles;
+        state.counters["quads2D"] = s.quads2D;
+        state.counters["batches2D"] = s.batches2D;
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    std::filesystem::remove_all(dataDir);
+}
+BENCHMARK(BM_ShippedStreetFight720p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0)
+    ->Repetitions(3);
+
+// ---- The floor: bare GL, nothing but the draws ------------------------------------------------
+
+GLuint Compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+struct Floor {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint program3D = 0, program2D = 0, fbo = 0, color = 0, depth = 0;
+    GLuint cubeVao = 0, cubeVbo = 0, quadVao = 0, quadVbo = 0;
+    GLint uMvp = -1, uModel = -1;
+    GLsync fence = nullptr;
+    int quadVertices = 0;
+
+    bool Start() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow("floor", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) return false;
+        context = SDL_GL_CreateContext(window);
+        if (!context) return false;
+        SDL_GL_MakeCurrent(window, context);
+        const char* vs3 = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uMvp;
+uniform mat3 uModel;
+out vec3 vColor;
+void main() {
+    vColor = vec3(0.3) + vec3(0.7) * max(dot(normalize(uModel * aNormal), vec3(0.3, 0.8, 0.5)), 0.0);
+    gl_Position = uMvp * vec4(aPosition, 1.0);
+})";
+        const char* fs3 = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); })";
+        const char* vs2 = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+void main() { gl_Position = vec4(aPosition, 0.0, 1.0); })";
+        const char* fs2 = R"(#version 330 core
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0, 1.0, 1.0, 0.5); })";
+        auto link = [](const char* v, const char* f) {
+            GLuint p = glCreateProgram();
+            glAttachShader(p, Compile(GL_VERTEX_SHADER, v));
+            glAttachShader(p, Compile(GL_FRAGMENT_SHADER, f));
+            glLinkProgram(p);
+            return p;
+        };
+        program3D = link(vs3, fs3);
+        program2D = link(vs2, fs2);
+        uMvp = glGetUniformLocation(program3D, "uMvp");
+        uModel = glGetUniformLocation(program3D, "uModel");
+
+        // A unit cube, 12 triangles with face normals.
+        std::vector<float> cube;
+        const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const auto& f : n) {
+            glm::vec3 normal(f[0], f[1], f[2]);
+            glm::vec3 u = std::abs(normal.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+            glm::vec3 v = glm::cross(normal, u);
+            glm::vec3 c = normal * 0.5f;
+            const glm::vec3 corners[4] = {c - u * 0.5f - v * 0.5f, c + u * 0.5f - v * 0.5f,
+                                          c + u * 0.5f + v * 0.5f, c - u * 0.5f + v * 0.5f};
+            for (int idx : {0, 1, 2, 0, 2, 3})
+                cube.insert(cube.end(),
+                            {corners[idx].x, corners[idx].y, corners[idx].z, normal.x, normal.y, normal.z});
+        }
+        glGenVertexArrays(1, &cubeVao);
+        glGenBuffers(1, &cubeVbo);
+        glBindVertexArray(cubeVao);
+        glBindBuffer(GL_ARRAY_BUFFER, cubeVbo);
+        glBufferData(GL_ARRAY_BUFFER, cube.size() * sizeof(float), cube.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1280, 720);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1280, 720);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // The 2D layer: `quads` small quads across the screen, drawn as one batch.
+    void MakeQuads(int quads) {
+        std::vector<float> v;
+        for (int q = 0; q < quads; ++q) {
+            float x = -0.95f + 0.1f * static_cast<float>(q % 19),
+                  y = 0.9f - 0.12f * static_cast<float>(q / 19 % 15);
+            const float c[6][2] = {{x, y}, {x + 0.08f, y},        {x + 0.08f, y - 0.1f},
+                                   {x, y}, {x + 0.08f, y - 0.1f}, {x, y - 0.1f}};
+            for (const auto& p : c)
+                v.insert(v.end(), {p[0], p[1]});
+        }
+        quadVertices = quads * 6;
+        glGenVertexArrays(1, &quadVao);
+        glGenBuffers(1, &quadVbo);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    }
+
+    // One frame: the screen covered once by a wall of boxes behind, the rest of the draws as
+    // boxes in front of it, then the 2D quads blended on top.
+    void Frame(int draws, const glm::mat4& viewProj) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, 1280, 720);
+        glClearColor(0.5f, 0.6f, 0.8f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(program3D);
+        glBindVertexArray(cubeVao);
+        for (int i = 0; i < draws; ++i) {
+            glm::mat4 model;
+            if (i == 0) {
+                model = glm::scale(glm::translate(glm::mat4(1), glm::vec3(0, 4, -8)), glm::vec3(40, 20, 1));
+            } else {
+                const float x = -8.0f + 16.0f * static_cast<float>(i % 24) / 23.0f;
+                const float y = 0.5f + 0.8f * static_cast<float>(i / 24 % 8);
+                model = glm::scale(glm::translate(glm::mat4(1), glm::vec3(x, y, -2.0f - (i % 5))),
+                                   glm::vec3(0.4f));
+            }
+            glm::mat4 mvp = viewProj * model;
+            glm::mat3 normal(model);
+            glUniformMatrix4fv(uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+            glUniformMatrix3fv(uModel, 1, GL_FALSE, glm::value_ptr(normal));
+            glDrawArrays(GL_TRIANGLES, 0, 36);
+        }
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(program2D);
+        glBindVertexArray(quadVao);
+        glDrawArrays(GL_TRIANGLES, 0, quadVertices);
+        glDisable(GL_BLEND);
+        // One frame in flight, as the engine's device keeps.
+        glFlush();
+        if (fence) {
+            glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 2'000'000'000ull);
+            glDeleteSync(fence);
+        }
+        fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+
+    ~Floor() {
+        if (context) {
+            if (fence) glDeleteSync(fence);
+            SDL_GL_DeleteContext(context);
+        }
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+void BM_FloorFrame720p(benchmark::State& state) {
+    if (gShipped.draws == 0) {
+        state.SkipWithError("the shipped frame did not run first");
+        return;
+    }
+    Floor floor;
+    if (!floor.Start()) {
+        state.SkipWithError("no offscreen OpenGL 3.3 context on this machine");
+        return;
+    }
+    floor.MakeQuads(gShipped.quads2D);
+    const glm::mat4 viewProj = glm::perspective(glm::radians(40.0f), 1280.0f / 720.0f, 0.3f, 100.0f) *
+                               glm::lookAt(glm::vec3(0, 3, 12), glm::vec3(0, 2, 0), glm::vec3(0, 1, 0));
+    for (int i = 0; i < 10; ++i)
+        floor.Frame(gShipped.draws, viewProj);
+    const double cpuBefore = ProcessCpuSeconds();
+    for (auto _ : state)
+        floor.Frame(gShipped.draws, viewProj);
+    state.counters["cpu_ms_per_frame"] =
+        (ProcessCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
+    state.counters["draws"] = gShipped.draws;
+    state.counters["quads2D"] = gShipped.quads2D;
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FloorFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0)->Repetitions(3);
 
 }  // namespace
 

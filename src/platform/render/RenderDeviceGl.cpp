@@ -42,6 +42,9 @@ std::vector<uint32_t>& LiveSerials() {
 // Lighting and the fog depth are per vertex: the software rasteriser is bound by fragment work,
 // and on these low-poly shapes under one directional light the difference does not show.
 // Every source starts after kGlslPrelude (GlSurface.h), the version line of the target's GLSL.
+// One source for every 3D variant: TEXTURED (the material has a main texture) and FOG (0 none,
+// 1 linear, 2 exponential, 3 exponential squared) are defined per variant, so a fragment does only
+// the work its material and scene ask for: on the software rasteriser that work is the frame.
 const char* kVertex3D = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -49,52 +52,75 @@ uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec4 uUvTransform;
+uniform vec4 uColor;
 uniform vec2 uLighting;  // lit, two-sided
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uCameraForward;
+out vec4 vTint;
+#ifdef TEXTURED
 out vec2 vUv;
-out vec3 vLight;
+#endif
+#if FOG > 0
 out float vDepth;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
+#ifdef TEXTURED
     vec2 uv = aUv * uUvTransform.xy + uUvTransform.zw;
     // Images are stored top row first; texture coordinates count from the bottom.
     vUv = vec2(uv.x, 1.0 - uv.y);
-    vLight = vec3(1.0);
+#endif
+    vec3 light = vec3(1.0);
     if (uLighting.x > 0.5) {
         float d = dot(normalize(uNormalMatrix * aNormal), uToLight);
-        vLight = uAmbient + uLightColor * (uLighting.y > 0.5 ? abs(d) : max(d, 0.0));
+        light = uAmbient + uLightColor * (uLighting.y > 0.5 ? abs(d) : max(d, 0.0));
     }
+    // The material colour times the light is linear across a triangle: done once a vertex.
+    vTint = vec4(uColor.rgb * light, uColor.a);
+#if FOG > 0
     // Fog goes by depth along the view direction, which interpolates exactly across a triangle.
     vDepth = dot(world.xyz - uCameraPos, uCameraForward);
+#endif
     gl_Position = uViewProj * world;
 }
 )";
 
-const char* kFragment3D = R"(in vec2 vUv;
-in vec3 vLight;
-in float vDepth;
+const char* kFragment3D = R"(in vec4 vTint;
+#ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uMainTex;
-uniform vec4 uColor;
+#endif
+#if FOG > 0
+in float vDepth;
 uniform vec3 uFogColor;
-uniform vec4 uFogParams;  // mode (0 none, 1 linear, 2 exp, 3 exp2); linear: scale, offset; density
+uniform vec4 uFogParams;  // linear: scale, offset; exponential: density in w
+#endif
 out vec4 fragColor;
 void main() {
-    vec4 albedo = texture(uMainTex, vUv) * uColor;
-    vec3 rgb = albedo.rgb * vLight;
-    if (uFogParams.x > 0.5) {
-        float f;
-        if (uFogParams.x < 1.5) f = vDepth * uFogParams.y + uFogParams.z;
-        else if (uFogParams.x < 2.5) f = exp(-uFogParams.w * vDepth);
-        else f = exp(-(uFogParams.w * vDepth) * (uFogParams.w * vDepth));
-        rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
-    }
+#ifdef TEXTURED
+    vec4 albedo = texture(uMainTex, vUv) * vTint;
+#else
+    vec4 albedo = vTint;
+#endif
+    vec3 rgb = albedo.rgb;
+#if FOG == 1
+    rgb = mix(uFogColor, rgb, clamp(vDepth * uFogParams.y + uFogParams.z, 0.0, 1.0));
+#elif FOG == 2
+    rgb = mix(uFogColor, rgb, clamp(exp(-uFogParams.w * vDepth), 0.0, 1.0));
+#elif FOG == 3
+    rgb = mix(uFogColor, rgb, clamp(exp(-(uFogParams.w * vDepth) * (uFogParams.w * vDepth)), 0.0, 1.0));
+#endif
     fragColor = vec4(rgb, albedo.a);
 }
 )";
+
+// A shader source with `defines` put first (after kGlslPrelude, as every source).
+std::string WithDefines(const char* source, const std::string& defines) {
+    return defines + source;
+}
 
 const char* kVertex2D = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -172,23 +198,41 @@ uint8_t ToByte(float v) {
 
 class GlDevice;
 
+// Collects a frame's quads and draws them at the end: every vertex goes up in one upload, and
+// each run of quads on one texture (and one clip rectangle) is one draw.
 class GlCanvas final : public Canvas2D {
   public:
-    explicit GlCanvas(GlDevice& owner) : owner_(owner) { vertices_.reserve(kMaxQuads2D * 4); }
+    explicit GlCanvas(GlDevice& owner) : owner_(owner) {
+        vertices_.reserve(kMaxQuads2D * 4);
+        batches_.reserve(64);
+    }
     Vec2 size() const override;
     void DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
                     const Texture* texture, const Color& color) override;
     void SetClipRect(const ScreenRect* rect) override;
+    // Draws what was collected.
     void Flush();
     void Reset() {
         vertices_.clear();
-        texture_ = nullptr;
+        batches_.clear();
+        clip_ = {};
+        clipped_ = false;
     }
 
   private:
+    struct Batch {
+        const Texture* texture;
+        int firstQuad;
+        int quadCount;
+        bool clipped;
+        ScreenRect clip;
+    };
     GlDevice& owner_;
     std::vector<Vertex2D> vertices_;
-    const Texture* texture_ = nullptr;
+    std::vector<Batch> batches_;
+    bool clipped_ = false;
+    ScreenRect clip_{};
+    bool clipChanged_ = false;
 };
 
 class GlDevice final : public RenderDevice {
@@ -207,7 +251,8 @@ class GlDevice final : public RenderDevice {
 
     // Used by the canvas.
     GLuint TextureId(const Texture& texture);
-    void FlushQuads(const Vertex2D* vertices, int quadCount, const Texture* texture);
+    void UploadQuads(const Vertex2D* vertices, int quadCount);
+    void DrawQuads(int firstQuad, int quadCount, const Texture* texture);
     void SetScissor(const ScreenRect* rect);
     void CountQuads(int quads) { current_.quads2D += quads; }
 
@@ -236,6 +281,19 @@ class GlDevice final : public RenderDevice {
         GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lighting, toLight, lightColor,
             ambient, cameraPos, cameraForward, fogColor, fogParams;
     };
+    // One 3D shader variant, built on first use.
+    struct Program3D {
+        GLuint id = 0;
+        Uniforms3D u{};
+        bool failed = false;
+        uint64_t viewStamp = 0;  // the view whose uniforms it holds
+    };
+    static constexpr int kFogVariants = 4;
+    Program3D* Variant(bool textured, int fog);
+    // Binds the variant for a material in the current view, setting the view's uniforms on it
+    // the first time in this view.
+    void UseVariant(Program3D& p);
+    void SetViewUniforms(const Program3D& p);
 
     bool Fail(const std::string& why);
     void MakeCurrent();
@@ -248,8 +306,12 @@ class GlDevice final : public RenderDevice {
 
     uint32_t serial_;
     std::unique_ptr<GlSurface> surface_;
-    GLuint program3D_ = 0, program2D_ = 0;
-    Uniforms3D u3_{};
+    GLuint program2D_ = 0;
+    Program3D variants_[2][kFogVariants];
+    Program3D* current3D_ = nullptr;
+    uint64_t viewStamp_ = 0;
+    int viewFog_ = 0;
+    Color blendFogColor_{0, 0, 0, 1};
     GLint uScreenSize_ = -1, uTex2D_ = -1;
     GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     int targetW_ = 0, targetH_ = 0;
@@ -282,8 +344,16 @@ Vec2 GlCanvas::size() const {
 void GlCanvas::DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
                           const Texture* texture, const Color& color) {
     if (!texture) texture = Texture::White().get();
-    if (texture != texture_ || vertices_.size() >= static_cast<size_t>(kMaxQuads2D) * 4) Flush();
-    texture_ = texture;
+    if (vertices_.size() >= static_cast<size_t>(kMaxQuads2D) * 4) {
+        // One upload holds this many; a frame with more draws in parts.
+        Flush();
+        clipChanged_ = true;
+    }
+    const int quad = static_cast<int>(vertices_.size() / 4);
+    if (batches_.empty() || batches_.back().texture != texture || clipChanged_)
+        batches_.push_back({texture, quad, 0, clipped_, clip_});
+    clipChanged_ = false;
+    ++batches_.back().quadCount;
     uint8_t c[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
     for (int i = 0; i < 4; ++i) {
         Vertex2D v{corners[i].x, corners[i].y, uvs[i].x, uvs[i].y, {c[0], c[1], c[2], c[3]}};
@@ -293,14 +363,21 @@ void GlCanvas::DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<V
 }
 
 void GlCanvas::SetClipRect(const ScreenRect* rect) {
-    Flush();
-    owner_.SetScissor(rect);
+    clipped_ = rect != nullptr;
+    if (rect) clip_ = *rect;
+    clipChanged_ = true;
 }
 
 void GlCanvas::Flush() {
-    if (!vertices_.empty() && texture_)
-        owner_.FlushQuads(vertices_.data(), static_cast<int>(vertices_.size() / 4), texture_);
+    if (!vertices_.empty()) {
+        owner_.UploadQuads(vertices_.data(), static_cast<int>(vertices_.size() / 4));
+        for (const Batch& b : batches_) {
+            owner_.SetScissor(b.clipped ? &b.clip : nullptr);
+            owner_.DrawQuads(b.firstQuad, b.quadCount, b.texture);
+        }
+    }
     vertices_.clear();
+    batches_.clear();
 }
 
 bool GlDevice::Fail(const std::string& why) {
@@ -315,20 +392,14 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     if (!surface_) return Fail(error);
     window_ = surface_->window();
 
-    program3D_ = BuildProgram(kVertex3D, kFragment3D, "3D", error);
-    if (!program3D_) return Fail(error);
+    // The fullest variant is built now, so a driver that cannot build the shader fails here.
+    if (!Variant(true, 1)) return Fail("the 3D shader does not build (see the error above)");
     program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
     if (!program2D_) return Fail(error);
-    auto loc = [this](const char* name) { return glGetUniformLocation(program3D_, name); };
-    u3_ = {loc("uViewProj"),   loc("uModel"),    loc("uNormalMatrix"), loc("uUvTransform"),
-           loc("uMainTex"),    loc("uColor"),    loc("uLighting"),     loc("uToLight"),
-           loc("uLightColor"), loc("uAmbient"),  loc("uCameraPos"),    loc("uCameraForward"),
-           loc("uFogColor"),   loc("uFogParams")};
     uScreenSize_ = glGetUniformLocation(program2D_, "uScreenSize");
     uTex2D_ = glGetUniformLocation(program2D_, "uTex");
-    glUseProgram(program3D_);
-    glUniform1i(u3_.mainTex, 0);
     glUseProgram(program2D_);
+
     glUniform1i(uTex2D_, 0);
 
     // The 2D batch: one streamed vertex buffer and a fixed index pattern of two triangles a quad.
@@ -382,7 +453,9 @@ GlDevice::~GlDevice() {
         MakeCurrent();
         if (pendingFence_) glDeleteSync(pendingFence_);
         DrainReleases();
-        glDeleteProgram(program3D_);
+        for (auto& row : variants_)
+            for (Program3D& p : row)
+                if (p.id) glDeleteProgram(p.id);
         glDeleteProgram(program2D_);
         glDeleteVertexArrays(1, &vao2D_);
         glDeleteBuffers(1, &vbo2D_);
@@ -562,32 +635,78 @@ GLuint GlDevice::TextureId(const Texture& texture) {
     return slot.ids[0];
 }
 
+GlDevice::Program3D* GlDevice::Variant(bool textured, int fog) {
+    Program3D& p = variants_[textured ? 1 : 0][std::clamp(fog, 0, kFogVariants - 1)];
+    if (p.id) return &p;
+    if (p.failed) return nullptr;
+    const std::string defines =
+        std::string(textured ? "#define TEXTURED 1\n" : "") + "#define FOG " + std::to_string(fog) + "\n";
+    const std::string vs = WithDefines(kVertex3D, defines), fs = WithDefines(kFragment3D, defines);
+    std::string error;
+    p.id = BuildProgram(vs.c_str(), fs.c_str(), "3D", error);
+    if (!p.id) {
+        p.failed = true;
+        Log::Error("RenderDevice: " + error);
+        return nullptr;
+    }
+    auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.u = {loc("uViewProj"),   loc("uModel"),    loc("uNormalMatrix"), loc("uUvTransform"),
+           loc("uMainTex"),    loc("uColor"),    loc("uLighting"),     loc("uToLight"),
+           loc("uLightColor"), loc("uAmbient"),  loc("uCameraPos"),    loc("uCameraForward"),
+           loc("uFogColor"),   loc("uFogParams")};
+    glUseProgram(p.id);
+    glUniform1i(p.u.mainTex, 0);
+    current3D_ = &p;
+    lastMaterial_ = nullptr;
+    p.viewStamp = 0;
+    return &p;
+}
+
+void GlDevice::SetViewUniforms(const Program3D& p) {
+    const Uniforms3D& u = p.u;
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(view_.camera.viewProjection()));
+    Vec3 cam = view_.camera.position();
+    Vec3 fwd = view_.camera.forward();
+    glUniform3f(u.cameraPos, cam.x, cam.y, cam.z);
+    glUniform3f(u.cameraForward, fwd.x, fwd.y, fwd.z);
+    const DirectionalLight& light = view_.light;
+    Vec3 toLight = glm::length(light.direction) > 1e-6f ? -glm::normalize(light.direction) : Vec3(0, 1, 0);
+    float li = light.enabled ? light.intensity : 0.0f;
+    glUniform3f(u.toLight, toLight.x, toLight.y, toLight.z);
+    glUniform3f(u.lightColor, light.color.r * li, light.color.g * li, light.color.b * li);
+    const RenderSettings& env = view_.settings;
+    glUniform3f(u.ambient, env.ambientLight.r, env.ambientLight.g, env.ambientLight.b);
+    // Linear fog as depth * scale + offset: 1 at fogStart, 0 at fogEnd.
+    float span = std::max(env.fogEnd - env.fogStart, 1e-4f);
+    glUniform4f(u.fogParams, 0.0f, -1.0f / span, env.fogEnd / span, env.fogDensity);
+}
+
+void GlDevice::UseVariant(Program3D& p) {
+    if (current3D_ != &p) {
+        glUseProgram(p.id);
+        current3D_ = &p;
+        lastMaterial_ = nullptr;  // material uniforms live in each program
+    }
+    if (p.viewStamp != viewStamp_) {
+        SetViewUniforms(p);
+        p.viewStamp = viewStamp_;
+        glUniform3f(p.u.fogColor, blendFogColor_.r, blendFogColor_.g, blendFogColor_.b);
+    }
+}
+
 void GlDevice::OnEndView() {
     if (opaque_.empty() && transparent_.empty()) return;
     const ScreenRect& vp = view_.camera.viewport();
     glViewport(static_cast<int>(vp.x), static_cast<int>(vp.y), static_cast<int>(vp.width),
                static_cast<int>(vp.height));
-    glUseProgram(program3D_);
-    glUniformMatrix4fv(u3_.viewProj, 1, GL_FALSE, glm::value_ptr(view_.camera.viewProjection()));
-    Vec3 cam = view_.camera.position();
-    Vec3 fwd = view_.camera.forward();
-    glUniform3f(u3_.cameraPos, cam.x, cam.y, cam.z);
-    glUniform3f(u3_.cameraForward, fwd.x, fwd.y, fwd.z);
-    const DirectionalLight& light = view_.light;
-    Vec3 toLight = glm::length(light.direction) > 1e-6f ? -glm::normalize(light.direction) : Vec3(0, 1, 0);
-    float li = light.enabled ? light.intensity : 0.0f;
-    glUniform3f(u3_.toLight, toLight.x, toLight.y, toLight.z);
-    glUniform3f(u3_.lightColor, light.color.r * li, light.color.g * li, light.color.b * li);
     const RenderSettings& env = view_.settings;
-    glUniform3f(u3_.ambient, env.ambientLight.r, env.ambientLight.g, env.ambientLight.b);
-    float fogMode = !env.fog                              ? 0.0f
-                    : env.fogMode == FogMode::Linear      ? 1.0f
-                    : env.fogMode == FogMode::Exponential ? 2.0f
-                                                          : 3.0f;
-    // Linear fog as depth * scale + offset: 1 at fogStart, 0 at fogEnd.
-    float span = std::max(env.fogEnd - env.fogStart, 1e-4f);
-    glUniform4f(u3_.fogParams, fogMode, -1.0f / span, env.fogEnd / span, env.fogDensity);
-    glUniform3f(u3_.fogColor, env.fogColor.r, env.fogColor.g, env.fogColor.b);
+    viewFog_ = !env.fog                              ? 0
+               : env.fogMode == FogMode::Linear      ? 1
+               : env.fogMode == FogMode::Exponential ? 2
+                                                     : 3;
+    ++viewStamp_;
+    blendFogColor_ = env.fogColor;
+    current3D_ = nullptr;
 
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
@@ -644,22 +763,33 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
             if (m.blend == BlendMode::Additive) {
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
                 // Fog takes added light away rather than adding grey.
-                glUniform3f(u3_.fogColor, 0, 0, 0);
+                blendFogColor_ = Color(0, 0, 0, 1);
             } else {
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                glUniform3f(u3_.fogColor, fogColor.r, fogColor.g, fogColor.b);
+                blendFogColor_ = fogColor;
             }
+            if (current3D_)
+                glUniform3f(current3D_->u.fogColor, blendFogColor_.r, blendFogColor_.g, blendFogColor_.b);
+            // The other variants take the colour when next bound.
+            for (auto& row : variants_)
+                for (Program3D& p : row)
+                    if (&p != current3D_) p.viewStamp = 0;
         }
+        Program3D* program = Variant(m.mainTexture() != nullptr, viewFog_);
+        if (!program) program = Variant(true, viewFog_);
+        if (!program) continue;
+        UseVariant(*program);
         GLuint vao = MeshVao(*item.mesh);
         if (vao != boundVao_) {
             glBindVertexArray(vao);
             boundVao_ = vao;
         }
-        const Texture* tex = m.mainTexture() ? m.mainTexture().get() : Texture::White().get();
-        GLuint texId = TextureId(*tex);
-        if (texId != boundTexture_) {
-            glBindTexture(GL_TEXTURE_2D, texId);
-            boundTexture_ = texId;
+        if (m.mainTexture()) {
+            GLuint texId = TextureId(*m.mainTexture());
+            if (texId != boundTexture_) {
+                glBindTexture(GL_TEXTURE_2D, texId);
+                boundTexture_ = texId;
+            }
         }
         int cull = m.doubleSided ? 0 : 1;
         if (cull != cullState_) {
@@ -678,13 +808,14 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
             frontFaceState_ = front;
         }
         glm::mat3 normalMatrix = std::fabs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
-        glUniformMatrix4fv(u3_.model, 1, GL_FALSE, glm::value_ptr(item.model));
-        glUniformMatrix3fv(u3_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        const Uniforms3D& u = program->u;
+        glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
+        glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
         if (&m != lastMaterial_) {
             Vec4 st = m.mainTextureTransform();
-            glUniform4f(u3_.uvTransform, st.x, st.y, st.z, st.w);
-            glUniform4f(u3_.color, m.color.r, m.color.g, m.color.b, m.color.a);
-            glUniform2f(u3_.lighting, m.lit ? 1.0f : 0.0f, m.doubleSided ? 1.0f : 0.0f);
+            glUniform4f(u.uvTransform, st.x, st.y, st.z, st.w);
+            glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
+            glUniform2f(u.lighting, m.lit ? 1.0f : 0.0f, m.doubleSided ? 1.0f : 0.0f);
             lastMaterial_ = &m;
         }
 
@@ -719,16 +850,19 @@ Canvas2D& GlDevice::BeginCanvas() {
     return canvas_;
 }
 
-void GlDevice::FlushQuads(const Vertex2D* vertices, int quadCount, const Texture* texture) {
+void GlDevice::UploadQuads(const Vertex2D* vertices, int quadCount) {
+    // A fresh store of just this size: the driver need not wait on the previous frame's.
+    glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex2D) * quadCount * 4, vertices, GL_STREAM_DRAW);
+}
+
+void GlDevice::DrawQuads(int firstQuad, int quadCount, const Texture* texture) {
     GLuint texId = TextureId(*texture);
     if (texId != boundTexture_) {
         glBindTexture(GL_TEXTURE_2D, texId);
         boundTexture_ = texId;
     }
-    // Orphaning keeps the driver from waiting on the previous batch.
-    glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex2D) * kMaxQuads2D * 4, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(Vertex2D) * quadCount * 4, vertices);
-    glDrawElements(GL_TRIANGLES, quadCount * 6, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, quadCount * 6, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(firstQuad) * 6 * sizeof(uint16_t)));
     ++current_.batches2D;
 }
 
