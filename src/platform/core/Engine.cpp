@@ -1,6 +1,8 @@
 #include "platform/core/Engine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -54,7 +56,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), posted_(std::m
     if (!scenes_->LoadBuildList(&error)) Log::Error("Build list: " + error);
     if (config_.openStore) {
         store_ = PersistentStore::Open(dataDir_ + "/prefs.sqlite", &error);
-        if (!store_) Log::Error(error);
+        // The file stays where it is for the next launch; this one keeps progress in defaults only.
+        if (!store_) Log::Error(error + "; the game runs without saving (the file is left as it is)");
         Prefs::Attach(store_.get());
     }
 }
@@ -130,8 +133,21 @@ void Engine::BeginFrame(float realDelta) {
 
 void Engine::RunPhysicsSteps() {
     const double step = clock_.fixedDeltaTime;
+    if (!(step > 0)) {
+        physicsAccumulator_ = 0;
+        return;
+    }
+    // A frame simulates at most maximumDeltaTime of physics (17 steps with the defaults); a time
+    // scale that asks for more drops the rest. Catching up on it would take longer than the frame
+    // it catches up for, and a large enough scale would never shrink the backlog at all.
+    const int maxSteps = std::clamp(static_cast<int>(std::ceil(clock_.maximumDeltaTime / step - 1e-6)), 1,
+                                    kMaxFixedStepsPerFrame);
     // A little slack keeps float drift from dropping a step at exact multiples.
-    while (physicsAccumulator_ + 1e-7 >= step && step > 0) {
+    for (int n = 0; physicsAccumulator_ + 1e-7 >= step; ++n) {
+        if (n == maxSteps) {
+            physicsAccumulator_ = 0;
+            break;
+        }
         physicsAccumulator_ -= step;
         clock_.fixedTime += step;
         clock_.inFixedStep = true;

@@ -4,7 +4,8 @@
 // input). One engine exists at a time; the static facades (Time, SceneManager, Resources, the
 // object operations) act on it.
 //
-// Frame loop: begin (input, posted callbacks, pending Starts) -> 0..n physics steps (each:
+// Frame loop: begin (input, posted callbacks, pending Starts) -> 0..n physics steps (at most
+// maximumDeltaTime of them, and never more than kMaxFixedStepsPerFrame; each:
 // FixedUpdate, systems' FixedStep, sequences waiting for a step) -> Update -> sequences waiting a
 // frame, seconds or a condition -> scheduled calls -> LateUpdate -> systems' Animate -> systems'
 // Render -> end-of-frame sequences -> deferred destruction -> pending scene load.
@@ -54,6 +55,9 @@ class EngineSystem {
 
 class Engine {
   public:
+    // Physics steps one frame may run, whatever the time scale or step length asks for.
+    static constexpr int kMaxFixedStepsPerFrame = 50;
+
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/core/Json.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -87,23 +88,82 @@ JsonDocument::~JsonDocument() = default;
 JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
 JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 
+namespace {
+
+// Builds the document as nlohmann's own reader does, but stops at the first array or object that
+// opens past the depth limit. The reader itself keeps no recursion, but copying, comparing,
+// printing and reading a value into a record all recurse once per level, and a file nested a few
+// thousand levels deep overflows a phone's stack in any of them.
+template <class Json>
+class DepthLimitedReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+  public:
+    explicit DepthLimitedReader(Json& root) : Base(root, true) {}
+    bool start_object(std::size_t n) { return Open() && Base::start_object(n); }
+    bool start_array(std::size_t n) { return Open() && Base::start_array(n); }
+    bool end_object() { return --depth_, Base::end_object(); }
+    bool end_array() { return --depth_, Base::end_array(); }
+    bool tooDeep() const { return tooDeep_; }
+
+  private:
+    bool Open() {
+        if (++depth_ <= kMaxJsonDepth) return true;
+        tooDeep_ = true;
+        return false;
+    }
+    int depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+template <class Json>
+bool ParseLimited(std::string_view text, Json& out, std::string* error) {
+    Json value;
+    try {
+        DepthLimitedReader<Json> reader(value);
+        // Comments are allowed: designers annotate asset files.
+        bool ok = Json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true, true);
+        if (!ok) {
+            if (error)
+                *error = reader.tooDeep() ? "nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                                " levels of arrays and objects"
+                                          : std::string("cannot be read as JSON");
+            return false;
+        }
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    out = std::move(value);
+    return true;
+}
+
+}  // namespace
+
+bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
+    return ParseLimited(text, out, error);
+}
+
 bool JsonDocument::Parse(std::string_view text, std::string* error) {
     // Members keep their document order: designers read files top to bottom.
-    try {
-        value_ = std::make_unique<nlohmann::ordered_json>(
-            nlohmann::ordered_json::parse(text, nullptr, true, true));
-    } catch (const nlohmann::ordered_json::exception& e) {
-        if (error) *error = e.what();
+    auto value = std::make_unique<nlohmann::ordered_json>();
+    if (!ParseLimited(text, *value, error)) {
         value_.reset();
         return false;
     }
+    value_ = std::move(value);
     return true;
 }
 
 bool JsonDocument::ParseFile(const std::string& path, std::string* error) {
     std::string text;
     if (!ReadTextFile(path, text)) {
-        if (error) *error = path + ": cannot be read";
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        const char* why = std::filesystem::is_directory(status) ? "is a directory, not a file"
+                          : !std::filesystem::exists(status)    ? "does not exist"
+                                                                : "cannot be read";
+        if (error) *error = path + ": " + why;
         return false;
     }
     std::string parseError;
@@ -119,6 +179,9 @@ JsonRef JsonDocument::root() const {
 }
 
 bool ReadTextFile(const std::string& path, std::string& out) {
+    // A directory opens as a stream that reads as empty; it is no file to read.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;

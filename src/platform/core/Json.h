@@ -58,7 +58,8 @@ class JsonDocument {
     JsonDocument(JsonDocument&&) noexcept;
     JsonDocument& operator=(JsonDocument&&) noexcept;
 
-    // Parses text; on failure returns false and sets `error` to a message with the position.
+    // Parses text (comments allowed, nesting up to kMaxJsonDepth); on failure returns false and
+    // sets `error` to a message with the position.
     bool Parse(std::string_view text, std::string* error);
     // Reads and parses a file; the error names the file.
     bool ParseFile(const std::string& path, std::string* error);
@@ -68,7 +69,15 @@ class JsonDocument {
     std::unique_ptr<nlohmann::ordered_json> value_;
 };
 
-// Reads a whole file into `out`; false when it cannot be read.
+// Arrays and objects nest at most this deep in any JSON the program reads (the top value is
+// level 1); deeper text is refused before any value is built from it.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses `text` (comments allowed) into `out` with the depth limit; on failure returns false,
+// leaves `out` as it was and sets `error` to a message with the position (or the depth).
+bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error);
+
+// Reads a whole file into `out`; false when it cannot be read (or is a directory).
 bool ReadTextFile(const std::string& path, std::string& out);
 
 }  // namespace kezo::platform

@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 
 namespace kezo::platform {
 namespace {
@@ -35,6 +36,34 @@ std::string Resources::AssetPath(const std::string& relative) {
     return AssetsDir() + "/" + relative;
 }
 
+bool Resources::IsSafeName(std::string_view name) {
+    if (name.empty()) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    for (char c : name)
+        if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+bool Resources::NamedAssetPath(const std::string& folder, const std::string& name, const std::string& extension,
+                               std::string* path, std::string* error) {
+    // Names come from scene files, the catalogue and the command line; none may reach outside
+    // the assets directory.
+    if (!IsSafeName(name)) {
+        if (error)
+            *error = "'" + name + "' is not a resource name (a relative path inside " + AssetPath(folder) + ")";
+        return false;
+    }
+    *path = AssetPath(folder + "/" + name + extension);
+    return true;
+}
+
 void Resources::Report(const std::string& message, std::string* error) {
     if (error)
         *error = message;
@@ -49,13 +78,27 @@ GameObject* Resources::LoadTemplate(const std::string& name, std::string* error)
         if (GameObject* g = it->second.get()) return g;
         cache.templates.erase(it);
     }
-    std::string file = AssetPath("templates/" + name + ".json");
+    std::string file;
+    std::string nameError;
+    if (!NamedAssetPath("templates", name, ".json", &file, &nameError)) {
+        Report("Template " + nameError, error);
+        return nullptr;
+    }
     for (const std::string& l : cache.loading)
         if (l == name) {
             Report(file + ": template '" + name + "' contains itself", error);
             return nullptr;
         }
-    if (!std::filesystem::exists(file)) {
+    // Each template inside another is one more loader on the stack, even when it adds no level of
+    // objects (a template whose root is an instance of another).
+    if (cache.loading.size() >= static_cast<size_t>(Transform::kMaxDepth)) {
+        Report(file + ": templates nested inside each other more than " + std::to_string(Transform::kMaxDepth) +
+                   " deep (" + cache.loading.front() + " > ... > " + name + ")",
+               error);
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         Report("Template '" + name + "' not found (" + file + ")", error);
         return nullptr;
     }
@@ -78,7 +121,12 @@ GameObject* Resources::LoadTemplate(const std::string& name, std::string* error)
 }
 
 std::optional<std::string> Resources::LoadText(const std::string& name) {
-    std::string file = AssetPath("text/" + name);
+    std::string file;
+    std::string error;
+    if (!NamedAssetPath("text", name, "", &file, &error)) {
+        Log::Error("Text resource " + error);
+        return std::nullopt;
+    }
     std::string text;
     if (!ReadTextFile(file, text)) {
         Log::Error("Text resource '" + name + "' not found (" + file + ")");
@@ -103,8 +151,14 @@ void Resources::Unload(const std::type_info& type, const std::string& name) {
 
 bool Resources::ReadAssetFile(const std::string& name, const std::function<bool(JsonRef, LoadContext&)>& read,
                               std::string* error) {
-    std::string file = AssetPath("data/" + name + ".json");
-    if (!std::filesystem::exists(file)) {
+    std::string file;
+    std::string nameError;
+    if (!NamedAssetPath("data", name, ".json", &file, &nameError)) {
+        *error = "Data asset " + nameError;
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         *error = "Data asset '" + name + "' not found (" + file + ")";
         return false;
     }

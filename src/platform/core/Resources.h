@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 
 #include "platform/core/Json.h"
@@ -47,6 +48,13 @@ class Resources {
     // The assets folder a run uses when none is given: "assets" beside the program or one folder
     // up (a build tree), else "share/kezo/assets" of the install prefix; "" when there is none.
     static std::string DefaultAssetsDir();
+    // True when `name` is a resource name that stays inside its folder: one or more segments
+    // separated by '/', none empty, "." or "..", without '\\' or control characters.
+    static bool IsSafeName(std::string_view name);
+    // The file `folder`/`name``extension` under the assets directory, into `path`; false with
+    // `error` naming the resource when `name` is not a safe name (see IsSafeName).
+    static bool NamedAssetPath(const std::string& folder, const std::string& name, const std::string& extension,
+                               std::string* path, std::string* error);
     // Drops every cached resource (engine shutdown, tests).
     static void Clear();
 

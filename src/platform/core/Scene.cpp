@@ -131,6 +131,11 @@ class Builder {
             name = n.asString();
         }
         ctx_.Push(name.empty() ? std::string("<object>") : name);
+        const int level = parent ? parent->depth() + 1 : 1;
+        if (level > Transform::kMaxDepth) {
+            ctx_.Fail("objects nested deeper than " + std::to_string(Transform::kMaxDepth) + " levels");
+            return nullptr;
+        }
         if (JsonRef t = e.find("template"); t.valid()) {
             if (!t.isString()) {
                 ctx_.Fail("expected a template name");
@@ -140,6 +145,11 @@ class Builder {
             GameObject* tmpl = Resources::LoadTemplate(t.asString(), &error);
             if (!tmpl) {
                 ctx_.Fail(error.empty() ? "template '" + t.asString() + "' not found" : error);
+                return nullptr;
+            }
+            if (level - 1 + tmpl->transform()->subtreeHeight() > Transform::kMaxDepth) {
+                ctx_.Fail("template '" + t.asString() + "' here would nest objects deeper than " +
+                          std::to_string(Transform::kMaxDepth) + " levels");
                 return nullptr;
             }
             g = CloneTree(tmpl, parent, home_);
@@ -396,6 +406,12 @@ GameObject* InstantiatePlaced(const GameObject* original, Transform* parent,
         Log::Error("The object you want to instantiate is null.");
         return nullptr;
     }
+    if (parent && parent->depth() + original->transform()->subtreeHeight() > Transform::kMaxDepth) {
+        Log::Error("A copy of '" + original->name() + "' under '" + parent->gameObject()->name() +
+                   "' would nest objects deeper than " + std::to_string(Transform::kMaxDepth) +
+                   " levels; it is not made.");
+        return nullptr;
+    }
     World& world = CurrentWorld();
     ObjectHome home = ObjectHome::Scene;
     if (parent && parent->gameObject()->home() == ObjectHome::Kept) home = ObjectHome::Kept;
@@ -457,6 +473,14 @@ bool SceneManagerImpl::LoadBuildList(std::string* error) {
             if (error) *error = path + ": scenes[" + std::to_string(i) + "]: expected a text";
             return false;
         }
+        // The build list names files inside the assets directory and nowhere else.
+        if (!Resources::IsSafeName(scenes[i].asString())) {
+            if (error)
+                *error = path + ": scenes[" + std::to_string(i) + "]: '" + scenes[i].asString() +
+                         "' is not a path inside the assets directory";
+            buildPaths_.clear();
+            return false;
+        }
         buildPaths_.push_back(scenes[i].asString());
     }
     return true;
@@ -485,14 +509,36 @@ SceneInfo SceneManagerImpl::Describe(const std::string& name) const {
     return info;
 }
 
+bool SceneManagerImpl::SceneFile(const std::string& name, std::string* file, std::string* error) const {
+    SceneInfo info = Describe(name);
+    // A name outside the build list is a file name under scenes/, and must stay there.
+    if (info.buildIndex < 0 && !Resources::IsSafeName(name)) {
+        *error = "Scene '" + name + "' couldn't be loaded: it is not a scene name (a relative path inside " +
+                 assetsDir_ + "/scenes)";
+        return false;
+    }
+    *file = assetsDir_ + "/" + info.path;
+    std::error_code ec;
+    auto status = std::filesystem::status(*file, ec);
+    if (!std::filesystem::exists(status)) {
+        *error = "Scene '" + name + "' couldn't be loaded because it is not in the build list and " + *file +
+                 " does not exist.";
+        return false;
+    }
+    if (std::filesystem::is_directory(status)) {
+        *error = "Scene '" + name + "' couldn't be loaded: " + *file + " is a directory, not a scene file";
+        return false;
+    }
+    return true;
+}
+
 bool SceneManagerImpl::LoadNow(const std::string& name) {
     SceneInfo info = Describe(name);
-    std::string file = assetsDir_ + "/" + info.path;
+    std::string file;
     JsonDocument doc;
     std::string error;
-    if (!std::filesystem::exists(file)) {
-        Log::Error("Scene '" + name + "' couldn't be loaded because it is not in the build list and " + file +
-                   " does not exist.");
+    if (!SceneFile(name, &file, &error)) {
+        Log::Error(error);
         return false;
     }
     if (!doc.ParseFile(file, &error)) {
@@ -577,10 +623,12 @@ void SceneManagerImpl::ProcessPending() {
         bool remove = false;
         if (p.stage == 0) {
             // First frame: read and parse; the build happens on activation.
-            SceneInfo info = Describe(p.name);
+            std::string file;
             std::string error;
-            if (!p.doc.ParseFile(assetsDir_ + "/" + info.path, &error)) {
-                Log::Error("Scene '" + p.name + "' couldn't be loaded: " + error);
+            bool found = SceneFile(p.name, &file, &error);
+            if (found && !p.doc.ParseFile(file, &error)) error = "Scene '" + p.name + "' couldn't be loaded: " + error;
+            if (!found || !p.doc.root().valid()) {
+                Log::Error(error);
                 p.op->failed_ = true;
                 p.op->done_ = true;
                 remove = true;

@@ -91,6 +91,9 @@ class SceneManagerImpl {
   private:
     struct Pending;
     SceneInfo Describe(const std::string& name) const;
+    // The file of scene `name`; false with `error` (a full log line) when the name leaves the
+    // scenes folder or the file is missing or a directory.
+    bool SceneFile(const std::string& name, std::string* file, std::string* error) const;
     std::string assetsDir_;
     std::vector<std::string> buildPaths_;
     SceneInfo active_;

@@ -33,8 +33,12 @@ class Time {
     static float unscaledTime() { return static_cast<float>(clock().unscaledTime); }
     static float realtimeSinceStartup() { return static_cast<float>(clock().realtime); }
     static float timeScale() { return clock().timeScale; }
-    // Sets the game speed; 0 pauses scaled time and physics. Negative values count as 0.
-    static void SetTimeScale(float scale) { clock().timeScale = scale < 0 ? 0 : scale; }
+    // Sets the game speed; 0 pauses scaled time and physics. Negative values and NaN count as 0,
+    // values above kMaxTimeScale as kMaxTimeScale.
+    static void SetTimeScale(float scale) {
+        clock().timeScale = !(scale > 0) ? 0 : scale > kMaxTimeScale ? kMaxTimeScale : scale;
+    }
+    static constexpr float kMaxTimeScale = 100;
     static int64_t frameCount() { return clock().frameCount; }
     static int targetFrameRate() { return clock().targetFrameRate; }
     static void SetTargetFrameRate(int fps) { clock().targetFrameRate = fps; }

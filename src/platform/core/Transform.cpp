@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 
 namespace kezo::platform {
@@ -120,6 +121,11 @@ void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_ || parent == this) return;
     if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+    if (parent && parent->depth() + subtreeHeight() > kMaxDepth) {
+        Log::Error("'" + gameObject()->name() + "' cannot be placed under '" + parent->gameObject()->name() +
+                   "': objects would nest deeper than " + std::to_string(kMaxDepth) + " levels");
+        return;
+    }
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossyScale();
@@ -151,6 +157,20 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             g->SetHome(parent_->gameObject()->home());
         CurrentWorld().OnActiveChanged(g);
     }
+}
+
+int Transform::depth() const {
+    int levels = 1;
+    for (const Transform* t = parent_; t; t = t->parent_)
+        ++levels;
+    return levels;
+}
+
+int Transform::subtreeHeight() const {
+    int below = 0;
+    for (const Transform* c : children_)
+        below = std::max(below, c->subtreeHeight());
+    return below + 1;
 }
 
 Transform* Transform::GetChild(int index) const {

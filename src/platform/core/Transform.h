@@ -55,8 +55,16 @@ class Transform : public Component {
 
     // ---- Hierarchy ----
     Transform* parent() const { return parent_; }
-    // Re-parents; with `worldPositionStays` the world pose is kept, else the local one.
+    // Objects nest at most this many levels (a root is level 1). Walks over a hierarchy recurse
+    // once a level, so a deeper tree is refused where it would be made.
+    static constexpr int kMaxDepth = 100;
+    // Re-parents; with `worldPositionStays` the world pose is kept, else the local one. A move
+    // that would make a cycle, or nest the subtree deeper than kMaxDepth (an error line), is not made.
     void SetParent(Transform* parent, bool worldPositionStays = true);
+    // The level of this transform: 1 for a root.
+    int depth() const;
+    // Levels of this transform's subtree: 1 for a transform without children.
+    int subtreeHeight() const;
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
     const std::vector<Transform*>& children() const { return children_; }

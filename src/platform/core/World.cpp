@@ -511,7 +511,7 @@ void World::RequestDestroy(GameObject* g, float delay) {
     Preorder(g, tree);
     for (GameObject* o : tree)
         o->MarkDestroyRequested();
-    destroyQueue_.push_back(g);
+    destroyQueue_.emplace_back(g);
 }
 
 void World::RequestDestroy(Component* c, float delay) {
@@ -526,7 +526,7 @@ void World::RequestDestroy(Component* c, float delay) {
         return;
     }
     c->internal().destroyRequested = true;
-    componentDestroyQueue_.push_back(c);
+    componentDestroyQueue_.emplace_back(c);
 }
 
 void World::KeepAcrossLoads(GameObject* g) {
@@ -554,12 +554,12 @@ void World::ProcessDestroyQueue() {
 
     // OnDestroy hooks may destroy more; loop until nothing is queued.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        std::vector<Ref<Component>> comps(componentDestroyQueue_.begin(), componentDestroyQueue_.end());
-        componentDestroyQueue_.clear();
+        std::vector<Ref<Component>> comps;
+        comps.swap(componentDestroyQueue_);
         for (auto& ref : comps)
             if (Component* c = ref.get()) DestroyComponentNow(c);
-        std::vector<Ref<GameObject>> objs(destroyQueue_.begin(), destroyQueue_.end());
-        destroyQueue_.clear();
+        std::vector<Ref<GameObject>> objs;
+        objs.swap(destroyQueue_);
         for (auto& ref : objs)
             if (GameObject* g = ref.get()) DestroyNow(g);
     }

@@ -144,8 +144,9 @@ class World {
         double due;
     };
     std::vector<PendingDestroy> delayedDestroys_;
-    std::vector<GameObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    // Handles, not pointers: a scene load may free a queued object before the queue is processed.
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
 };
 
 // The world of the current engine.

@@ -77,27 +77,26 @@ struct Connection {
     }
 };
 
-bool Exec(sqlite3* db, const char* sql, std::string* error) {
+// SQLite's result code, with `error` set to its message when it is not OK.
+int Exec(sqlite3* db, const char* sql, std::string* error) {
     char* message = nullptr;
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-    if (rc == SQLITE_OK) return true;
-    SetError(error, message ? message : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) SetError(error, message ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
-    return false;
+    return rc;
 }
 
-// Reads one integer from a pragma; -1 with `error` set on failure.
-int PragmaInt(sqlite3* db, const char* sql, std::string* error) {
+// Reads one integer from a pragma into `value`; SQLite's result code (SQLITE_ROW on success).
+int PragmaInt(sqlite3* db, const char* sql, int& value, std::string* error) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    int value = -1;
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) value = sqlite3_column_int(stmt, 0);
     }
-    if (value < 0) SetError(error, sqlite3_errmsg(db));
+    if (rc != SQLITE_ROW) SetError(error, sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
-    return value;
+    return rc;
 }
 
 // The integrity report lists every damaged page; the first one is enough for a log line.
@@ -116,21 +115,33 @@ std::string FirstProblem(const std::string& report) {
     return lines[0] + " (and " + std::to_string(lines.size() - 1) + " more problems)";
 }
 
-enum class OpenOutcome { Ok, Unreadable, Refused };
+enum class OpenOutcome { Ok, Corrupt, Failed };
 
-// Opens and checks one file. Unreadable: the file is not a usable store and may be moved aside.
-// Refused: something is wrong that moving the file would not fix (or would lose data by).
+// Only SQLite's own verdict that the bytes are damaged or no database makes a file worth moving
+// aside. A full disk, a missing permission, an I/O error or a lock say nothing about the file, and
+// moving a healthy save away for them would lose the player's progress at the next launch.
+OpenOutcome Classify(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? OpenOutcome::Corrupt : OpenOutcome::Failed;
+}
+
+// Opens and checks one file. Corrupt: the file is not a usable store and may be moved aside.
+// Failed: something is wrong that moving the file would not fix (or would lose data by).
 OpenOutcome OpenChecked(const std::string& path, Connection& conn, std::string* error) {
     int rc = sqlite3_open_v2(path.c_str(), &conn.db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         SetError(error, conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc));
-        // A missing file that cannot be created is a directory problem; moving nothing aside would not help.
-        return PathExists(path) ? OpenOutcome::Unreadable : OpenOutcome::Refused;
+        return Classify(rc);
     }
     sqlite3_extended_result_codes(conn.db, 1);
     // Another process of the game may briefly hold the write lock.
     sqlite3_busy_timeout(conn.db, 2000);
+    // A store opened read-only (a file without write permission) would lose every write in silence.
+    if (sqlite3_db_readonly(conn.db, "main") == 1) {
+        SetError(error, "the file cannot be written (no permission?)");
+        return OpenOutcome::Failed;
+    }
 
     // The first read of the header is where a file that is not a database shows itself.
     std::string check;
@@ -145,27 +156,34 @@ OpenOutcome OpenChecked(const std::string& path, Connection& conn, std::string* 
     }
     if (rc != SQLITE_ROW) SetError(error, sqlite3_errmsg(conn.db));
     sqlite3_finalize(stmt);
-    // Another process holding the file locked is no sign of damage.
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return OpenOutcome::Refused;
-    if (rc != SQLITE_ROW) return OpenOutcome::Unreadable;
+    if (rc != SQLITE_ROW) return Classify(rc);
     if (check != "ok") {
         SetError(error, "integrity check failed: " + FirstProblem(check));
-        return OpenOutcome::Unreadable;
+        return OpenOutcome::Corrupt;
     }
 
-    int version = PragmaInt(conn.db, "PRAGMA user_version", error);
-    if (version < 0) return OpenOutcome::Unreadable;
+    int version = 0;
+    rc = PragmaInt(conn.db, "PRAGMA user_version", version, error);
+    if (rc != SQLITE_ROW) return Classify(rc);
     if (version > kFormatVersion) {
         SetError(error, "written by a newer version of the game (format " + std::to_string(version) + ")");
-        return OpenOutcome::Refused;
+        return OpenOutcome::Failed;
     }
 
     std::string journal;
     stmt = nullptr;
-    if (sqlite3_prepare_v2(conn.db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        journal = text ? reinterpret_cast<const char*>(text) : "";
+    rc = sqlite3_prepare_v2(conn.db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            journal = text ? reinterpret_cast<const char*>(text) : "";
+        }
+    }
+    if (rc != SQLITE_ROW) {
+        SetError(error, sqlite3_errmsg(conn.db));
+        sqlite3_finalize(stmt);
+        return Classify(rc);
     }
     sqlite3_finalize(stmt);
     if (journal != "wal") {
@@ -175,12 +193,14 @@ OpenOutcome OpenChecked(const std::string& path, Connection& conn, std::string* 
     }
     // In WAL mode NORMAL commits reach the OS before returning, which survives a killed process;
     // only a power loss can drop the last commits, and Save() covers that with a checkpoint.
-    if (!Exec(conn.db, journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", error))
-        return OpenOutcome::Unreadable;
-    if (!Exec(conn.db, kSchema, error)) return OpenOutcome::Unreadable;
+    rc = Exec(conn.db, journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", error);
+    if (rc != SQLITE_OK) return Classify(rc);
+    rc = Exec(conn.db, kSchema, error);
+    if (rc != SQLITE_OK) return Classify(rc);
     if (version < kFormatVersion) {
         std::string sql = "PRAGMA user_version=" + std::to_string(kFormatVersion);
-        if (!Exec(conn.db, sql.c_str(), error)) return OpenOutcome::Unreadable;
+        rc = Exec(conn.db, sql.c_str(), error);
+        if (rc != SQLITE_OK) return Classify(rc);
     }
     return OpenOutcome::Ok;
 }
@@ -256,9 +276,15 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::string& path, 
         return nullptr;
     }
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        SetError(error, "Persistent store " + path + ": exists but is not a regular file");
-        return nullptr;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            SetError(error, "Persistent store " + path + ": exists but is not a regular file");
+            return nullptr;
+        }
+        // What a kill between creating the file and its first write leaves; SQLite reads it as an
+        // empty database, and saying so tells a player why the progress starts from nothing.
+        if (st.st_size == 0)
+            Log::Warning("Persistent store " + path + " is an empty file (0 bytes); starting a new store in it");
     }
 
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -266,12 +292,13 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::string& path, 
         OpenOutcome outcome = OpenChecked(path, conn, &detail);
         if (outcome == OpenOutcome::Ok) {
             std::unique_ptr<PersistentStore> store(new PersistentStore(path, conn.Release()));
-            if (store->Prepare(&detail)) return store;
-            outcome = OpenOutcome::Unreadable;
+            int rc = store->Prepare(&detail);
+            if (rc == SQLITE_OK) return store;
+            outcome = Classify(rc);
             store.reset();
         }
         conn.Close();
-        if (outcome == OpenOutcome::Refused || attempt == 1) break;
+        if (outcome == OpenOutcome::Failed || attempt == 1) break;
         std::string aside;
         std::string moveError;
         if (!MoveAside(path, &aside, &moveError)) {
@@ -298,7 +325,7 @@ PersistentStore::~PersistentStore() {
     sqlite3_close_v2(db_);
 }
 
-bool PersistentStore::Prepare(std::string* error) {
+int PersistentStore::Prepare(std::string* error) {
     struct Entry {
         sqlite3_stmt** stmt;
         const char* sql;
@@ -311,12 +338,13 @@ bool PersistentStore::Prepare(std::string* error) {
         {&deleteAll_, "DELETE FROM kv"},
     };
     for (const Entry& e : entries) {
-        if (sqlite3_prepare_v3(db_, e.sql, -1, SQLITE_PREPARE_PERSISTENT, e.stmt, nullptr) != SQLITE_OK) {
+        int rc = sqlite3_prepare_v3(db_, e.sql, -1, SQLITE_PREPARE_PERSISTENT, e.stmt, nullptr);
+        if (rc != SQLITE_OK) {
             SetError(error, sqlite3_errmsg(db_));
-            return false;
+            return rc;
         }
     }
-    return true;
+    return SQLITE_OK;
 }
 
 void PersistentStore::ReportError(const char* what, const std::string& key, int code) {

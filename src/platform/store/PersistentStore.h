@@ -13,10 +13,12 @@ namespace kezo::platform {
 
 class PersistentStore {
   public:
-    // Opens (or creates) the store file at `path`, creating its parent directories. A file that
-    // is not a readable store is moved aside to "<path>.corrupt-<YYYYmmdd-HHMMSS>" with an error
-    // line in the log, and a new empty store is started. Returns null, with `error` set (when not
-    // null), if no store can be opened at all (for example the directory cannot be created).
+    // Opens (or creates) the store file at `path`, creating its parent directories. A file SQLite
+    // finds damaged or not a database is moved aside to "<path>.corrupt-<YYYYmmdd-HHMMSS>" with an
+    // error line in the log, and a new empty store is started; an empty (0-byte) file becomes a new
+    // store with a warning. Any other failure (full disk, no permission, I/O error, a lock held
+    // elsewhere, a directory that cannot be made) leaves the file as it is and returns null, with
+    // `error` set (when not null) saying why.
     static std::unique_ptr<PersistentStore> Open(const std::string& path, std::string* error);
 
     ~PersistentStore();
@@ -54,7 +56,8 @@ class PersistentStore {
     enum class ValueType { Int = 0, Float = 1, String = 2 };
 
     PersistentStore(std::string path, sqlite3* db);
-    bool Prepare(std::string* error);
+    // SQLite's result code of the first statement that cannot be prepared, or SQLITE_OK (0).
+    int Prepare(std::string* error);
     // Runs the lookup statement for `key`; on a row of `type` leaves it positioned there and returns true.
     bool FindValue(const std::string& key, ValueType type);
     bool WriteValue(const std::string& key, ValueType type, sqlite3_stmt* bound);

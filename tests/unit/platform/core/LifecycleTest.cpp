@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,4 +193,27 @@ TEST_F(CoreFixture, InstantiateCopiesHierarchyAndRemapsInternalRefs) {
     EXPECT_EQ(copiedHand->gameObject()->name(), "Hand");
     EXPECT_FLOAT_EQ(copiedHand->position().x, 6.0f);
     EXPECT_NE(copy->GetComponent<Quiet>(), root->GetComponent<Quiet>());
+}
+
+// A huge time scale must neither hang the frame (a backlog of steps that never shrinks) nor make
+// each frame run thousands of steps: a frame simulates at most maximumDeltaTime of physics.
+TEST_F(CoreFixture, FixedStepsPerFrameAreBounded) {
+    GameObject* g = GameObject::Create("F");
+    g->AddComponent<Recorder>();
+    auto steps = [&] { return std::count(calls.begin(), calls.end(), "F.FixedUpdate"); };
+    engine->RunFrames(60);
+    EXPECT_EQ(steps(), 50) << "one second at scale 1 is 50 steps of 0.02 s";
+    // 1/60 s frames, 0.02 s steps; the cap is ceil((1/3) / 0.02) = 17 steps a frame.
+    for (float scale : {30.0f, 1e4f, 1e30f}) {
+        SCOPED_TRACE(scale);
+        engine->clock().timeScale = scale;  // bypasses the setter's clamp: the loop holds by itself
+        calls.clear();
+        engine->RunFrames(2);
+        EXPECT_EQ(steps(), 2 * 17);
+    }
+    Time::SetTimeScale(1e30f);
+    EXPECT_EQ(Time::timeScale(), Time::kMaxTimeScale);
+    Time::SetTimeScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Time::SetTimeScale(1);
 }

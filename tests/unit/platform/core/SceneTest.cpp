@@ -175,3 +175,19 @@ TEST_F(SceneFixture, SceneNamesFromBuildPaths) {
     EXPECT_EQ(SceneManager::GetScenePathByBuildIndex(1), "scenes/Level3.json");
     EXPECT_EQ(SceneManager::GetScenePathByBuildIndex(2), "");
 }
+
+// `kezo validate` loads scenes one after another without a frame between them: objects queued for
+// destruction by one load's hooks are freed by the next load before the queue runs (ASan catches
+// the read through the freed object when the queue holds pointers).
+TEST_F(SceneFixture, ObjectsQueuedForDestructionAndFreedByALoadAreSkipped) {
+    ASSERT_TRUE(engine->engine->scenes().LoadNow("Boot"));
+    Ref<GameObject> prop(FindObject("Prop"));
+    ASSERT_TRUE(prop);
+    Destroy(prop.get());
+    Destroy(FindObject("Keeper")->GetComponent<Holder>());
+    ASSERT_TRUE(engine->engine->scenes().LoadNow("Level3"));
+    EXPECT_FALSE(prop);
+    EXPECT_EQ(FindObject("Keeper"), nullptr);
+    engine->engine->Step();
+    EXPECT_NE(FindObject("Player"), nullptr);
+}
