@@ -44,6 +44,8 @@ constexpr float kSameLevel = 1.5f;     // items farther above or below are out o
 constexpr float kNearEnemy = 2.5f;     // an enemy this close stops errands
 constexpr float kWaitForEnemy = 1.5f;  // seconds waited for an enemy by a hole before looking why
 constexpr float kAcrossLanes = 1.15f;  // depth gap an attack still bridges (half depth 1 and a body)
+constexpr float kBlockedTime = 2.0f;   // seconds without closing on an enemy before looking for a prop
+constexpr float kSmashTime = 6.0f;     // seconds a prop that blocks the way is attacked at most
 
 float Now() {
     return kp::Time::time();
@@ -111,6 +113,9 @@ void FighterBot::OnSceneUnloading() {
     nextTapAt_ = -1;
     carrySince_ = -1;
     waitSince_ = -1;
+    blockedSince_ = -1;
+    blockingProp_ = nullptr;
+    smashUntil_ = -1;
     liftDecided_ = false;
     liftWanted_ = false;
 }
@@ -209,6 +214,17 @@ void FighterBot::Think(PlayerCombat& me, const Keys& keys) {
         jumpKickAt_ = -1;
     }
     if (LiftAndThrow(me, keys)) return;
+
+    // A prop found blocking the way to an enemy is broken before anything else.
+    if (kp::GameObject* prop = blockingProp_.get()) {
+        const BreakableObject* breakable = prop->GetComponent<BreakableObject>();
+        if (breakable && breakable->isActiveAndEnabled() && now < smashUntil_) {
+            goal_ = Goal::Smash;
+            Fight(me, *prop, keys);
+            return;
+        }
+        blockingProp_ = nullptr;
+    }
 
     kp::GameObject* target = nullptr;
     float nearest = std::numeric_limits<float>::infinity();
@@ -350,6 +366,29 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
                 wanted_.clear();
                 Fight(me, *prop, keys);
                 return;
+            }
+        }
+        // Held up on the way: a prop between the two that neither can pass (an enemy stops at a
+        // wall, and the spot to strike from lies inside the prop) leaves the level without a way
+        // on until someone breaks it.
+        const float gapToGoal = std::abs(goal.x - p.x) + std::abs(goal.z - p.z);
+        if (!foe || waiting || there) {
+            blockedSince_ = -1;
+        } else if (blockedSince_ < 0 || gapToGoal < blockedGap_ - 0.25f) {
+            blockedSince_ = now;
+            blockedGap_ = gapToGoal;
+        } else if (now - blockedSince_ > kBlockedTime) {
+            blockedSince_ = -1;
+            if (kp::GameObject* prop = NearestItem<BreakableObject>(p, 3.0f)) {
+                const float px = prop->transform()->position().x;
+                if ((px - p.x) * side > -0.5f && (px - e.x) * side < 0.5f) {
+                    blockingProp_ = prop;
+                    smashUntil_ = now + kSmashTime;
+                    goal_ = Goal::Smash;
+                    wanted_.clear();
+                    Fight(me, *prop, keys);
+                    return;
+                }
             }
         }
         if (canJump) {

@@ -110,6 +110,10 @@ class FighterBot : public kp::EngineSystem {
     double panelSince_ = -1;    // real time the level-complete panel was first seen, or -1
     double carrySince_ = -1;    // game time the carry began, or -1
     double waitSince_ = -1;     // game time the bot began waiting for an enemy to leave a hole's edge
+    double blockedSince_ = -1;  // game time the bot last came closer to the enemy it walks to
+    float blockedGap_ = 0;      // how far from its spot by the enemy it was then
+    kp::Ref<kp::GameObject> blockingProp_;  // a prop in the way to an enemy, being broken
+    double smashUntil_ = -1;                // game time the bot gives up on that prop
     bool liftDecided_ = false;  // the floored enemy in reach has had its roll
     bool liftWanted_ = false;   // and the roll said lift it
     double nextTapAt_ = -1;     // real time of the next touch on the panel's button

@@ -68,11 +68,13 @@ const std::vector<OptionEntry>& Entries() {
          [](Options& o, const std::string&, std::string*) { return o.bot = true; }},
         {{"--touch-only", "", "keyboard and joypad off, as on a phone"},
          [](Options& o, const std::string&, std::string*) { return o.touchOnly = true; }},
-        {{"--input", "FILE", "drive the run from an input script (JSON lines)"},
+        {{"--input", "FILE", "drive the run from an input script (JSON lines, frames as --frames counts them)"},
          [](Options& o, const std::string& v, std::string*) { return o.inputFile = v, true; }},
         {{"--record", "FILE", "record the player's input to FILE (replay it with --input)"},
          [](Options& o, const std::string& v, std::string*) { return o.recordFile = v, true; }},
-        {{"--frames", "N", "stop after N frames (default: run until quit or --until holds)"},
+        {{"--frames", "N",
+          "stop after N frames, counting those a full-screen ad pauses the game for (default: run until quit "
+          "or --until holds)"},
          [](Options& o, const std::string& v, std::string* e) {
              return Number("--frames", v, 1, LONG_MAX, "a number of 1 or more", o.frames, e);
          }},
@@ -84,11 +86,12 @@ const std::vector<OptionEntry>& Entries() {
              *e = "--until takes a condition such as level-complete, game-over or scene:NAME";
              return false;
          }},
-        {{"--trace", "FILE", "write game events as JSON lines"},
+        {{"--trace", "FILE", "write game events as JSON lines (frames as --frames counts them)"},
          [](Options& o, const std::string& v, std::string*) { return o.traceFile = v, true; }},
         {{"--log", "FILE", "also write the log to FILE"},
          [](Options& o, const std::string& v, std::string*) { return o.logFile = v, true; }},
-        {{"--screenshot", "FRAME:FILE", "write a PNG after frame FRAME (may be repeated; needs a picture)"},
+        {{"--screenshot", "FRAME:FILE",
+          "write a PNG after frame FRAME, as --frames counts them (may be repeated; needs a picture)"},
          [](Options& o, const std::string& v, std::string* e) {
              const size_t colon = v.find(':');
              Screenshot shot;
@@ -203,8 +206,9 @@ std::string UsageText() {
     for (const UntilEntry* until : UntilConditions())
         text += HelpLine(until->name + (until->needsArgument ? ":NAME" : ""), until->help);
     text +=
-        "\nExit codes: 0 the run ended as asked; 1 the --until condition did not hold in time, a screenshot\n"
-        "failed or validation found problems; 2 bad options or input files (the message says which).\n";
+        "\nExit codes: 0 the run ended as asked; 1 the --until condition did not hold in time, a screenshot,\n"
+        "the recording or the trace could not be written, or validation found problems; 2 bad options or\n"
+        "input files (the message says which).\n";
     return text;
 }
 

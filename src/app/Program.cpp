@@ -187,6 +187,9 @@ int GameRun::Start(const Options& o) {
     // Input files are read before anything starts, so a broken one stops the run at once.
     std::vector<InputEvent> script;
     if (!o.inputFile.empty()) {
+        std::error_code ec;
+        if (fs::is_directory(o.inputFile, ec))
+            return UsageError("input script " + o.inputFile + ": is a directory, not a file");
         std::string error;
         if (!LoadInputScript(o.inputFile, script, &error)) return UsageError("input script " + error);
     }
@@ -278,6 +281,13 @@ int GameRun::Finish() {
         return kRunFailed;
     }
     Trace::Event("end", {{"reason", st.untilHeld ? "until" : quit ? "quit" : "frames"}});
+    // A recording or a trace with lines missing is no result to exit 0 with (the log says which).
+    if (InputSystem* input = InputSystem::Active()) {
+        input->StopRecording();
+        if (input->recordingFailed()) ++st.failures;
+    }
+    Trace::Close();
+    if (Trace::failed()) ++st.failures;
     return st.failures > 0 ? kRunFailed : 0;
 }
 

@@ -371,6 +371,12 @@ Sequence LoadData_ATT::Get_Data() {
         fetchedJson = result.body;
         Prefs::SetString(KeyLastJson, result.body);
         Prefs::Save();
+    } else if (result.ok) {
+        // The download worked and TryParseData has said what is wrong with the text; naming the
+        // download's "Success" with no error here would read as a failure without a cause.
+        Log::Warning(std::string("[Data] Không tải được data (") +
+                     HttpOutcomeName(HttpOutcome::DataProcessingError) +
+                     " the file does not parse as the data record) -> dùng data đã lưu");
     } else {
         Log::Warning(std::string("[Data] Không tải được data (") + HttpOutcomeName(result.outcome) + " " +
                      result.error + ") -> dùng data đã lưu");

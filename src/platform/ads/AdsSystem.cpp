@@ -44,6 +44,8 @@ void AdsSystem::RunFrame(Engine& engine, float realDelta) {
         return;
     }
     float dt = engine.config().headless || realDelta < 0 ? engine.config().fixedFrameTime : realDelta;
+    // The game's frame count stands still; the program's goes on, so a script's presses keep their frames.
+    engine.clock().runFrameCount += 1;
     ads->PausedFrame(std::clamp(dt, 0.0f, engine.clock().maximumDeltaTime));
 }
 

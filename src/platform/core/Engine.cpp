@@ -111,6 +111,7 @@ void Engine::BeginFrame(float realDelta) {
     if (unscaled > clock_.maximumDeltaTime) unscaled = clock_.maximumDeltaTime;
     if (unscaled < 0) unscaled = 0;
     clock_.frameCount += 1;
+    clock_.runFrameCount += 1;
     clock_.unscaledDeltaTime = unscaled;
     clock_.deltaTime = unscaled * clock_.timeScale;
     clock_.unscaledTime += unscaled;

@@ -16,7 +16,8 @@ struct Clock {
     float fixedDeltaTime = 0.02f;  // physics step length
     float timeScale = 1;
     float maximumDeltaTime = 1.0f / 3.0f;
-    int64_t frameCount = 0;
+    int64_t frameCount = 0;     // frames the game has run
+    int64_t runFrameCount = 0;  // frames the program has run: the game's and those a full-screen ad held it in
     int targetFrameRate = 60;
     bool inFixedStep = false;  // true while FixedUpdate and physics run
 };
@@ -40,6 +41,9 @@ class Time {
     }
     static constexpr float kMaxTimeScale = 100;
     static int64_t frameCount() { return clock().frameCount; }
+    // Every frame the program has run, the game's own and those a full-screen ad paused the game
+    // for (when the game gets no frame). Input scripts, the trace, --frames and --screenshot count these.
+    static int64_t runFrameCount() { return clock().runFrameCount; }
     static int targetFrameRate() { return clock().targetFrameRate; }
     static void SetTargetFrameRate(int fps) { clock().targetFrameRate = fps; }
 

@@ -37,7 +37,7 @@ void Trace::Event(std::string_view name, std::initializer_list<Field> fields) {
     std::unique_lock lock(t.mutex);
     if (!t.file) return;
     nlohmann::ordered_json line;
-    line["frame"] = Time::frameCount();
+    line["frame"] = Time::runFrameCount();
     // Microseconds are plenty and keep the lines readable (0.05 rather than 0.05000000260770321).
     line["time"] = std::round(Time::timeAsDouble() * 1e6) / 1e6;
     constexpr std::string_view kAdPrefix = "ad-";
@@ -76,9 +76,22 @@ bool Trace::Open(const std::string& path, std::string* error) {
 
 void Trace::Close() {
     TraceFile& t = TraceState();
-    std::lock_guard lock(t.mutex);
-    if (t.file) std::fclose(t.file);
+    std::unique_lock lock(t.mutex);
+    if (t.file && std::fclose(t.file) != 0 && !t.failed) {
+        t.failed = true;
+        std::string message = "Trace " + t.path + ": the last lines could not be written";
+        t.file = nullptr;
+        lock.unlock();
+        Log::Error(message);
+        return;
+    }
     t.file = nullptr;
+}
+
+bool Trace::failed() {
+    TraceFile& t = TraceState();
+    std::lock_guard lock(t.mutex);
+    return t.failed;
 }
 
 }  // namespace kezo::platform

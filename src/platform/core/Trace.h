@@ -10,7 +10,9 @@
 namespace kezo::platform {
 
 // One JSON object a line: {"frame": F, "time": T, "event": NAME, ...fields}, frame as
-// Time::frameCount() and time as scaled game seconds (to the microsecond) when the event happened.
+// Time::runFrameCount() (the program's frames, which go on while a full-screen ad pauses the game,
+// as --frames, --screenshot and input scripts count them) and time as scaled game seconds (to the
+// microsecond) when the event happened.
 // The ad layer's steps ("ad-request", "ad-show", "ad-closed") are written as one event,
 // {"event": "ad", "action": "request" | "show" | "closed", ...fields}, so readers follow every ad
 // through one name.
@@ -36,6 +38,8 @@ class Trace {
     // Opens the trace file, replacing an open one; false with a message naming the file.
     static bool Open(const std::string& path, std::string* error);
     static void Close();
+    // True once a line of the file opened last could not be written: the trace is incomplete.
+    static bool failed();
 };
 
 }  // namespace kezo::platform

@@ -253,7 +253,7 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
 void InputSystem::SetScript(std::vector<InputEvent> events) {
     script_ = std::move(events);
     nextScriptEvent_ = 0;
-    const int64_t next = Time::frameCount() + 1;
+    const int64_t next = Time::runFrameCount() + 1;
     while (nextScriptEvent_ < script_.size() && script_[nextScriptEvent_].frame < next)
         ++nextScriptEvent_;
 }
@@ -272,8 +272,10 @@ bool InputSystem::StartRecording(const std::string& path, std::string* error) {
 
 void InputSystem::StopRecording() {
     if (!record_) return;
-    if (std::fclose(record_) != 0 && !recordFailed_)
+    if (std::fclose(record_) != 0 && !recordFailed_) {
         Log::Error("Input recording " + recordPath_ + ": the last lines could not be written");
+        recordFailed_ = true;
+    }
     record_ = nullptr;
 }
 
@@ -286,7 +288,9 @@ bool InputSystem::joypadConnected() const {
 }
 
 void InputSystem::BeginFrame() {
-    const int64_t frame = Time::frameCount();
+    // Run frames, not game frames: a paused game (a full-screen ad) must not hold back a script's
+    // presses, and a press on the ad's close button belongs to the frame it was made in.
+    const int64_t frame = Time::runFrameCount();
     scratch_.clear();
     while (nextScriptEvent_ < script_.size() && script_[nextScriptEvent_].frame <= frame)
         scratch_.push_back(script_[nextScriptEvent_++]);

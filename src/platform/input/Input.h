@@ -122,6 +122,9 @@ class InputSystem : public EngineSystem {
     bool StartRecording(const std::string& path, std::string* error);
     // Closes the recording.
     void StopRecording();
+    // True once a line of the recording could not be written (disk full, a device that takes
+    // nothing): the recording is incomplete.
+    bool recordingFailed() const { return recordFailed_; }
 
     // Queues an event that the next frame applies (its frame is set then); for bots and tests.
     void Queue(const InputEvent& event);

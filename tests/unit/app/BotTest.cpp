@@ -90,6 +90,28 @@ TEST_F(BotPlay, WalksIntoTheEnemysLaneAndBeatsItWithKeysAlone) {
     EXPECT_TRUE(Pressed(keys.PunchKey) || Pressed(keys.KickKey));
 }
 
+// What held Level_Dock for good: a crate between the fighter and an enemy in its lane. An enemy
+// stops at a wall, and the spot the bot strikes from lies inside the crate, so neither comes on
+// until the bot breaks the crate.
+TEST_F(BotPlay, BreaksACrateThatBlocksTheWayToAnEnemy) {
+    kp::GameObject* floor = kp::GameObject::Create("Floor");
+    floor->SetLayer(kp::Layers::Environment);
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    kp::Ref<kp::GameObject> crate(Spawn("Props/Crate", {0, 0, 0}));
+    ASSERT_TRUE(crate);
+    ASSERT_NE(Spawn("Player/Fighter1", {1.6f, 0, 0.25f}), nullptr);
+    kp::GameObject* thug = Spawn("Enemies/Thug", {-1.0f, 0, -0.25f});
+    ASSERT_NE(thug, nullptr);
+    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;
+    auto* health = thug->GetComponent<KEZO::HealthSystem>();
+    const int full = health->CurrentHp;
+
+    Frames(60 * 15);
+    EXPECT_FALSE(crate) << "the crate in the way still stands";
+    EXPECT_LT(health->CurrentHp, full) << "the enemy behind it was never reached";
+}
+
 TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {
     kp::GameObject* level = kp::GameObject::Create("GameManager");
     level->AddComponent<KEZO::GameManager>()->isGameover = true;

@@ -112,6 +112,8 @@ TEST_F(RemoteDataTest, RemoteDataFailuresFallBackToTheCachedFile) {
     server.Route("/missing", {404, "not here"});
     server.Route("/garbage", {200, "<html>quota exceeded</html>"});
     server.Route("/huge", {200, std::string(70 * 1024, ' ') + "{}"});
+    // Fits the cap, and was nested deep enough to overflow a phone's stack at every launch.
+    server.Route("/deep", {200, std::string(32000, '[') + std::string(32000, ']')});
     struct Case {
         std::string url;
         std::string outcome;
@@ -120,7 +122,8 @@ TEST_F(RemoteDataTest, RemoteDataFailuresFallBackToTheCachedFile) {
     const Case cases[] = {
         {"http://127.0.0.1:9/uc", "ConnectionError", false},
         {server.Url("/missing"), "ProtocolError", false},
-        {server.Url("/garbage"), "Success", true},
+        {server.Url("/garbage"), "DataProcessingError", true},
+        {server.Url("/deep"), "DataProcessingError", true},
         {server.Url("/huge"), "DataProcessingError", false},
     };
     for (const Case& c : cases) {
@@ -132,6 +135,7 @@ TEST_F(RemoteDataTest, RemoteDataFailuresFallBackToTheCachedFile) {
         ASSERT_TRUE(RunUntil([boot] { return boot->isDone; }, 20));
         EXPECT_EQ(log.CountContaining("[Data] Không tải được data (" + c.outcome + " "), 1);
         EXPECT_EQ(log.CountContaining(") -> dùng data đã lưu"), 1);
+        EXPECT_EQ(log.CountContaining("(Success"), 0) << "a download that worked is no download failure";
         EXPECT_EQ(log.CountContaining("[Data] File data sai định dạng: "), c.parseWarning ? 1 : 0);
         EXPECT_TRUE(Constants::isReview) << "review mode of the cached file";
         EXPECT_FLOAT_EQ(boot->adSettings->TimeShowAds_Change, 30);
