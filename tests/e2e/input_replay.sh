@@ -27,4 +27,16 @@ grep -q "bad.jsonl:2: \"down\" must be true or false" "$tmp/err" || fail "unhelp
 run --input "$tmp/missing.jsonl" 2>"$tmp/err"
 [ $? -eq 2 ] || fail "a missing script did not exit 2"
 grep -q "missing.jsonl: cannot be read" "$tmp/err" || fail "the message does not name the missing script"
+
+mkdir -p "$tmp/adir"
+run --input "$tmp/adir" 2>"$tmp/err"
+[ $? -eq 2 ] || fail "a directory as the input script did not exit 2"
+grep -q "adir: is a directory, not a file" "$tmp/err" || fail "unhelpful message: $(cat "$tmp/err")"
+
+# A recording (or a trace) that loses lines is a failed run, not one that ends as asked.
+for sink in record trace; do
+    run --input "$tmp/script.jsonl" "--$sink" /dev/full 2>"$tmp/err"
+    [ $? -eq 1 ] || fail "--$sink /dev/full did not exit 1"
+    grep -q "/dev/full: cannot write (disk full?)" "$tmp/err" || fail "--$sink: no write error: $(cat "$tmp/err")"
+done
 echo "ok"
