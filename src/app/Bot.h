@@ -114,10 +114,10 @@ class FighterBot : public kp::EngineSystem {
     float blockedGap_ = 0;      // how far from its spot by the enemy it was then
     kp::Ref<kp::GameObject> blockingProp_;  // a prop in the way to an enemy, being broken
     double smashUntil_ = -1;                // game time the bot gives up on that prop
-    bool liftDecided_ = false;  // the floored enemy in reach has had its roll
-    bool liftWanted_ = false;   // and the roll said lift it
-    double nextTapAt_ = -1;     // real time of the next touch on the panel's button
-    bool fingerDown_ = false;   // a touch began last frame and ends this one
+    bool liftDecided_ = false;              // the floored enemy in reach has had its roll
+    bool liftWanted_ = false;               // and the roll said lift it
+    double nextTapAt_ = -1;                 // real time of the next touch on the panel's button
+    bool fingerDown_ = false;               // a touch began last frame and ends this one
     kp::Vec2 fingerAt_{0};
 };
 

@@ -68,7 +68,8 @@ const std::vector<OptionEntry>& Entries() {
          [](Options& o, const std::string&, std::string*) { return o.bot = true; }},
         {{"--touch-only", "", "keyboard and joypad off, as on a phone"},
          [](Options& o, const std::string&, std::string*) { return o.touchOnly = true; }},
-        {{"--input", "FILE", "drive the run from an input script (JSON lines, frames as --frames counts them)"},
+        {{"--input", "FILE",
+          "drive the run from an input script (JSON lines, frames as --frames counts them)"},
          [](Options& o, const std::string& v, std::string*) { return o.inputFile = v, true; }},
         {{"--record", "FILE", "record the player's input to FILE (replay it with --input)"},
          [](Options& o, const std::string& v, std::string*) { return o.recordFile = v, true; }},
@@ -206,7 +207,8 @@ std::string UsageText() {
     for (const UntilEntry* until : UntilConditions())
         text += HelpLine(until->name + (until->needsArgument ? ":NAME" : ""), until->help);
     text +=
-        "\nExit codes: 0 the run ended as asked; 1 the --until condition did not hold in time, a screenshot,\n"
+        "\nExit codes: 0 the run ended as asked; 1 the --until condition did not hold in time, a "
+        "screenshot,\n"
         "the recording or the trace could not be written, or validation found problems; 2 bad options or\n"
         "input files (the message says which).\n";
     return text;

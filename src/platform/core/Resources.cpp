@@ -51,13 +51,14 @@ bool Resources::IsSafeName(std::string_view name) {
     return true;
 }
 
-bool Resources::NamedAssetPath(const std::string& folder, const std::string& name, const std::string& extension,
-                               std::string* path, std::string* error) {
+bool Resources::NamedAssetPath(const std::string& folder, const std::string& name,
+                               const std::string& extension, std::string* path, std::string* error) {
     // Names come from scene files, the catalogue and the command line; none may reach outside
     // the assets directory.
     if (!IsSafeName(name)) {
         if (error)
-            *error = "'" + name + "' is not a resource name (a relative path inside " + AssetPath(folder) + ")";
+            *error =
+                "'" + name + "' is not a resource name (a relative path inside " + AssetPath(folder) + ")";
         return false;
     }
     *path = AssetPath(folder + "/" + name + extension);
@@ -92,8 +93,9 @@ GameObject* Resources::LoadTemplate(const std::string& name, std::string* error)
     // Each template inside another is one more loader on the stack, even when it adds no level of
     // objects (a template whose root is an instance of another).
     if (cache.loading.size() >= static_cast<size_t>(Transform::kMaxDepth)) {
-        Report(file + ": templates nested inside each other more than " + std::to_string(Transform::kMaxDepth) +
-                   " deep (" + cache.loading.front() + " > ... > " + name + ")",
+        Report(file + ": templates nested inside each other more than " +
+                   std::to_string(Transform::kMaxDepth) + " deep (" + cache.loading.front() + " > ... > " +
+                   name + ")",
                error);
         return nullptr;
     }

@@ -53,8 +53,8 @@ class Resources {
     static bool IsSafeName(std::string_view name);
     // The file `folder`/`name``extension` under the assets directory, into `path`; false with
     // `error` naming the resource when `name` is not a safe name (see IsSafeName).
-    static bool NamedAssetPath(const std::string& folder, const std::string& name, const std::string& extension,
-                               std::string* path, std::string* error);
+    static bool NamedAssetPath(const std::string& folder, const std::string& name,
+                               const std::string& extension, std::string* path, std::string* error);
     // Drops every cached resource (engine shutdown, tests).
     static void Clear();
 

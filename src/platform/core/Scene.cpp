@@ -626,7 +626,8 @@ void SceneManagerImpl::ProcessPending() {
             std::string file;
             std::string error;
             bool found = SceneFile(p.name, &file, &error);
-            if (found && !p.doc.ParseFile(file, &error)) error = "Scene '" + p.name + "' couldn't be loaded: " + error;
+            if (found && !p.doc.ParseFile(file, &error))
+                error = "Scene '" + p.name + "' couldn't be loaded: " + error;
             if (!found || !p.doc.root().valid()) {
                 Log::Error(error);
                 p.op->failed_ = true;

@@ -17,7 +17,7 @@ struct Clock {
     float timeScale = 1;
     float maximumDeltaTime = 1.0f / 3.0f;
     int64_t frameCount = 0;     // frames the game has run
-    int64_t runFrameCount = 0;  // frames the program has run: the game's and those a full-screen ad held it in
+    int64_t runFrameCount = 0;  // frames the program has run, those a full-screen ad paused too
     int targetFrameRate = 60;
     bool inFixedStep = false;  // true while FixedUpdate and physics run
 };

@@ -2,8 +2,8 @@
 // Input events and input scripts. Every input a run sees, from a device, a script or a bot, is an
 // InputEvent stamped with the frame that applies it; a script is a file of such events, one JSON
 // object a line, in frame order (frames count from 1, the value Time::runFrameCount() has in the
-// frame: a frame a full-screen ad pauses the game in counts too). A recording is written in the same format, so replaying it gives the same input frame
-// for frame.
+// frame: a frame a full-screen ad pauses the game in counts too). A recording is written in the
+// same format, so replaying it gives the same input frame for frame.
 //
 //   {"frame": 5, "key": "c", "down": true}                       key "c" goes down in frame 5
 //   {"frame": 9, "key": "c", "down": false}                      and comes up in frame 9

@@ -284,7 +284,8 @@ std::unique_ptr<PersistentStore> PersistentStore::Open(const std::string& path, 
         // What a kill between creating the file and its first write leaves; SQLite reads it as an
         // empty database, and saying so tells a player why the progress starts from nothing.
         if (st.st_size == 0)
-            Log::Warning("Persistent store " + path + " is an empty file (0 bytes); starting a new store in it");
+            Log::Warning("Persistent store " + path +
+                         " is an empty file (0 bytes); starting a new store in it");
     }
 
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -23,7 +23,8 @@ struct Nothing {
     static void Reflect(RecordBuilder<Nothing>&) {}
 };
 
-std::string Nested(const std::string& open, const std::string& close, int depth, const std::string& inner = "0") {
+std::string Nested(const std::string& open, const std::string& close, int depth,
+                   const std::string& inner = "0") {
     std::string text;
     text.reserve(depth * (open.size() + close.size()) + inner.size());
     for (int i = 0; i < depth; ++i)

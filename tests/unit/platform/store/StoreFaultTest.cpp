@@ -133,7 +133,9 @@ struct FullDiskVfs {
             return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
         };
         methods.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
-        methods.xShmUnmap = [](sqlite3_file* f, int del) { return Real(f)->pMethods->xShmUnmap(Real(f), del); };
+        methods.xShmUnmap = [](sqlite3_file* f, int del) {
+            return Real(f)->pMethods->xShmUnmap(Real(f), del);
+        };
         methods.xFetch = nullptr;
         methods.xUnfetch = nullptr;
         if (methods.iVersion > 2) methods.iVersion = 2;
@@ -263,7 +265,8 @@ TEST(StoreFaults, FileWithoutPermissionIsLeftAlone) {
         WriteSave(path);
         const std::string before = ReadAll(path);
         fs::permissions(scratch.Path(), fs::perms::owner_all | r | x);
-        fs::permissions(path, kept | (c.fileRead ? r : fs::perms::none) | (c.fileWrite ? w : fs::perms::none));
+        fs::permissions(path,
+                        kept | (c.fileRead ? r : fs::perms::none) | (c.fileWrite ? w : fs::perms::none));
         fs::permissions(data, kept | r | x | (c.folderWrite ? w : fs::perms::none));
 
         EXPECT_EQ(OpenAsUnprivileged(path), 0) << "the store opened, or its error does not name the file";
@@ -285,9 +288,8 @@ TEST(StoreFaults, EmptyFileIsANewStoreWithAMessage) {
     std::string error;
     auto store = PersistentStore::Open(path, &error);
     ASSERT_NE(store, nullptr) << error;
-    EXPECT_EQ(log.Count("Persistent store " + path +
-                        " is an empty file (0 bytes); starting a new store in it"),
-              1);
+    EXPECT_EQ(
+        log.Count("Persistent store " + path + " is an empty file (0 bytes); starting a new store in it"), 1);
     EXPECT_EQ(AsideFiles(scratch.Path()), 0);
     EXPECT_EQ(store->GetInt("levelReach", 1), 1);
     EXPECT_TRUE(store->SetInt("levelReach", 2));
