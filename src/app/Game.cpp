@@ -130,6 +130,11 @@ void RegisterGame() {
         const KEZO::TraceRun* run = KEZO::TraceRun::Find();
         return run && run->levelCompleted();
     });
+    RegisterUntilCondition("levels-won", true, "NAME levels were won in this run (a number)",
+                           [](const std::string& count) {
+                               const KEZO::TraceRun* run = KEZO::TraceRun::Find();
+                               return run && std::to_string(run->levelsWon()) == count;
+                           });
     RegisterUntilCondition("game-over", false, "the game-over screen is up", [](const std::string&) {
         const KEZO::TraceRun* run = KEZO::TraceRun::Find();
         return run && run->gameOver();

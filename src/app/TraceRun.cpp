@@ -139,6 +139,7 @@ void TraceRun::WatchLevelEnds() {
     if (level->isVictory && !sceneWon_) {
         sceneWon_ = true;
         levelCompleted_ = true;
+        ++levelsWon_;
         Trace::Event("level_complete", {{"level", GLOBAL_VALUE::currentLevel()}});
     }
     if (level->isGameover && !sceneLost_) {

@@ -44,6 +44,8 @@ class TraceRun : public kp::EngineSystem {
     // A level of this run has been won / lost (stays true for the rest of the run).
     bool levelCompleted() const { return levelCompleted_; }
     bool gameOver() const { return gameOver_; }
+    // Levels won in this run so far.
+    int levelsWon() const { return levelsWon_; }
 
     // The scene name of level `level` (from 1) of the catalogue's active job, or "" with the reason
     // naming the missing entry in `error` (logged as an error when `error` is null).
@@ -65,6 +67,7 @@ class TraceRun : public kp::EngineSystem {
     bool sceneWon_ = false;
     bool sceneLost_ = false;
     bool levelCompleted_ = false;
+    int levelsWon_ = 0;
     bool gameOver_ = false;
     int logSink_ = -1;
 };

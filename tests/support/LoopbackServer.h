@@ -26,6 +26,8 @@ struct LoopbackReply {
     std::vector<std::string> headers{};  // extra header lines, without the line end
     bool announceLength = true;          // false: the body ends when the connection closes
     std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds dripEvery{0};  // above 0: the body goes one byte at a time, this far apart
+    bool silent = false;                     // hears the request and never answers (until the server stops)
 };
 
 class LoopbackServer {
@@ -99,7 +101,7 @@ class LoopbackServer {
             auto it = routes_.find(target.substr(0, target.find('?')));
             if (it != routes_.end()) reply = it->second;
         }
-        for (auto waited = std::chrono::milliseconds(0); waited < reply.delay && !stop_;
+        for (auto waited = std::chrono::milliseconds(0); (reply.silent || waited < reply.delay) && !stop_;
              waited += std::chrono::milliseconds(10))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nConnection: close\r\n";
@@ -107,10 +109,20 @@ class LoopbackServer {
         for (const std::string& h : reply.headers)
             head += h + "\r\n";
         std::string out = head + "\r\n" + reply.body;
+        const size_t headSize = head.size() + 2;
         for (size_t sent = 0; sent < out.size() && !stop_;) {
-            ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            const bool drip = reply.dripEvery.count() > 0 && sent >= headSize;
+            ssize_t n = ::send(
+                fd, out.data() + sent,
+                drip ? 1
+                     : (sent < headSize && reply.dripEvery.count() > 0 ? headSize - sent : out.size() - sent),
+                MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
+            if (drip)
+                for (auto waited = std::chrono::milliseconds(0); waited < reply.dripEvery && !stop_;
+                     waited += std::chrono::milliseconds(10))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ::shutdown(fd, SHUT_WR);
         ::close(fd);

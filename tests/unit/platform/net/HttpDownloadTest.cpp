@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,6 +104,54 @@ TEST(NetDownload, SlowAnswerTimesOutInWallTime) {
     EXPECT_EQ(r.error, "timed out after 1 s");
     EXPECT_GE(elapsed, 900ms);
     EXPECT_LT(elapsed, 2500ms) << "the 3 s answer must not be waited for";
+}
+
+// Hostile servers: one that never answers, one that drips a byte a second (each byte resets a
+// read time-out, so only a deadline over the whole download ends it), and one whose small
+// compressed body expands far past the cap.
+std::string Gzip(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(NetDownload, HostileServersEndWithinTheDeadlineAndTheCap) {
+    const std::string bomb = Gzip(std::string(50 * 1024 * 1024, '{'));
+    ASSERT_LT(bomb.size(), 100u * 1024) << "the compressed body itself fits the cap";
+    TestServer server({
+        {"/silent", {.status = 200, .body = kJson, .silent = true}},
+        {"/drip", {.status = 200, .body = std::string(200, ' ') + kJson, .dripEvery = 1000ms}},
+        {"/bomb", {.status = 200, .body = bomb, .headers = {"Content-Encoding: gzip"}}},
+    });
+    struct Case {
+        const char* path;
+        HttpOutcome outcome;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"/silent", HttpOutcome::ConnectionError, "timed out after 2 s"},
+        {"/drip", HttpOutcome::ConnectionError, "timed out after 2 s"},
+        {"/bomb", HttpOutcome::DataProcessingError, "response too large (more than 65536 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto start = std::chrono::steady_clock::now();
+        HttpResult r = Fetch(server.Url(c.path), 2.0);
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_FALSE(r.ok);
+        EXPECT_LE(r.body.size(), HttpDownload::kDefaultMaxBytes);
+        EXPECT_LT(elapsed, 3500ms);
+    }
 }
 
 TEST(NetDownload, RefusedConnectionAndTlsToAPlainServerFail) {
