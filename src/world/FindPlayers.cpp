@@ -30,7 +30,8 @@ std::vector<kp::Ref<kp::GameObject>> FindPlayers() {
         players.emplace_back(player);
     kp::GameObject* grace = graceFighter.get();
     if (grace && grace->activeInHierarchy() && !grace->destroyRequested() &&
-        std::find(players.begin(), players.end(), grace) == players.end())
+        std::none_of(players.begin(), players.end(),
+                     [grace](const kp::Ref<kp::GameObject>& p) { return p.get() == grace; }))
         players.emplace_back(grace);
     return players;
 }
