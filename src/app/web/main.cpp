@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -122,7 +123,13 @@ void Start(const std::string& storageError) {
             stderr,
             "kezo: %s; progress is kept for this page load only (the browser may be in private mode)\n",
             storageError.c_str());
-    int code = g_page->run.Start(g_page->options);
+    int code = 2;
+    try {
+        code = g_page->run.Start(g_page->options);
+    } catch (const std::exception& e) {
+        // The engine reports its own failures; anything that still escapes is a fault, said plainly.
+        std::fprintf(stderr, "kezo: the game stopped at start-up: %s\n", e.what());
+    }
     if (code != 0) {
         std::fprintf(stderr, "kezo: the game could not start (exit code %d)\n", code);
         kezo_page_status(code, "failed");

@@ -37,6 +37,10 @@ class RenderWorker {
   public:
     ~RenderWorker() { Stop(); }
     void Start() {
+#if defined(__EMSCRIPTEN__)
+        // A page has one thread: there samples are made when a clip first plays.
+        return;
+#endif
         std::lock_guard lock(mutex_);
         if (thread_.joinable()) return;
         stop_ = false;

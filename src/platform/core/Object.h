@@ -60,6 +60,9 @@ class Ref {
         return get() == other.get();
     }
     bool operator==(const T* other) const { return get() == other; }
+    // An exact match for a plain pointer, which clang would otherwise find as close as the built-in
+    // pointer comparison through operator T*.
+    bool operator==(T* other) const { return get() == other; }
 
     // True when the handle was set to an object, even if that object is gone now.
     bool wasAssigned() const { return generation_ != 0; }
