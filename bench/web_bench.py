@@ -35,12 +35,12 @@ def download(build):
     return raw, packed
 
 
-def first_menu_frame(url, runs=3):
+def first_menu_frame(url, query, runs=3):
     times = []
     for _ in range(runs):
         with Browser() as browser:
             page = browser.new_page(width=915, height=412, scale=2.6)
-            page.navigate(url + "?trace=1")
+            page.navigate(url + "?trace=1" + query)
             times.append(page.wait_for("window.kezoPage && kezoPage.menuFrameAt", 60, "the menu") / 1000.0)
     return statistics.median(times), times
 
@@ -75,8 +75,13 @@ def main():
     print(f"download: {raw / 1e6:.2f} MB raw (target <= 12 MB), {packed / 1e6:.2f} MB gzip (target <= 5 MB)")
     server, url = web_tests.serve(build)
     try:
-        median, all_runs = first_menu_frame(url)
-        print(f"first menu frame: {median:.2f} s median of {', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s)")
+        # With the shipped remote address the boot waits for the network (out of reach here) until
+        # its time-out; a refused loopback address shows the page's own cost.
+        for what, query in (("shipped remote address", ""),
+                            ("remote address refused", "&remote-url=http://127.0.0.1:9/uc")):
+            median, all_runs = first_menu_frame(url, query)
+            print(f"first menu frame ({what}): {median:.2f} s median of "
+                  f"{', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s)", flush=True)
         for scale, size in ((1.0, (915, 412)), (2.6, (2379, 1071))):
             in_frame, p95, interval = web_fight(url, scale)
             line = (f"fight frame at {size[0]}x{size[1]} px: web {in_frame:.1f} ms in the program (p95 {p95:.1f}),"
