@@ -2,7 +2,9 @@
 // once a wave's gate is open, on a small level of two waves (a barrier, then a boss wave).
 #include "data/GLOBAL_VALUE.h"
 #include "data/Master.h"
+#include "audio/SoundManager.h"
 #include "enemies/EnemyWaveSystem.h"
+#include "platform/audio/AudioSource.h"
 #include "level/LevelResults.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -34,7 +36,10 @@ struct FightFeedback : EnemyFixture {
             {"type": "EnemyAI", "randomizeValues": false, "pickARandomName": false, "enemyName": "Big Sal",
              "AttackList": [{"animTrigger": "Attack1"}, {"animTrigger": "Attack2"}, {"animTrigger": "Attack3"}]}]})";
         assets.Write("templates/Enemies/Chief.json", R"({"name": "Chief", )" + body);
-        assets.Write("data/LevelData.json", R"({"mapData": ["Map"], "enermyData": [
+        assets.Write("sounds/music/street.music.json", ShippedFile("sounds/music/street.music.json"));
+        assets.Write("sounds/music/boss.music.json", ShippedFile("sounds/music/boss.music.json"));
+        assets.Write("data/LevelData.json", R"({"mapData": ["Map"], "musicClip": ["music/street", "music/boss"],
+            "musicName": ["Street", "Boss"], "enermyData": [
             {"name": "Chief", "Prefab": {"template": "Enemies/Chief"},
              "ThongSo_Enemy": {"Level": 1, "MaxHp": 40}, "Group1": 1}],
             "myReskinJob": [{"GameName": "Test", "myReskin_Job_Setting": {"NumberLevel": 1},
@@ -233,7 +238,13 @@ TEST_F(FightFeedback, ABossIntroHoldsTheFightWhileTheCameraVisitsTheBoss) {
     auto* intro = Hud<KEZO::BossIntro>("BossIntro");
     intro->txtName = Label(intro, "Name");
     intro->group = Group(intro);
+    kp::GameObject* sound = Make("SoundManager");
+    sound->AddComponent<kp::AudioSource>();
+    auto* music = Make("Music")->AddComponent<kp::AudioSource>();
+    sound->AddComponent<KEZO::SoundManager>()->MusicSource = music;
     Frames(2);
+    music->clip = KEZO::Master::instance->myLevelData->musicClip[0];
+    music->Play();
     for (const auto& e : Wave(0).EnemyList)
         Kill(e);
     const kp::Vec3 home = camera->transform()->position();
@@ -242,6 +253,9 @@ TEST_F(FightFeedback, ABossIntroHoldsTheFightWhileTheCameraVisitsTheBoss) {
     EXPECT_FLOAT_EQ(kp::Time::timeScale(), 0.0f);
     const float heldAt = Now();
     EXPECT_EQ(intro->txtName->text, "Big Sal");
+    // Its music takes over.
+    EXPECT_EQ(music->clip, KEZO::Master::instance->myLevelData->musicClip[1]);
+    EXPECT_TRUE(music->isPlaying());
 
     // Half way: the camera rests on the boss's x; game time has not moved.
     RunRealFor(intro->glideTime + intro->restTime * 0.5);
