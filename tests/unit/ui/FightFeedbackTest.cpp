@@ -1,11 +1,11 @@
 // The fight's feedback on the HUD: the combo counter, the boss's intro and health bar, and "GO"
 // once a wave's gate is open, on a small level of two waves (a barrier, then a boss wave).
+#include "audio/SoundManager.h"
 #include "data/GLOBAL_VALUE.h"
 #include "data/Master.h"
-#include "audio/SoundManager.h"
 #include "enemies/EnemyWaveSystem.h"
-#include "platform/audio/AudioSource.h"
 #include "level/LevelResults.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
@@ -38,7 +38,8 @@ struct FightFeedback : EnemyFixture {
         assets.Write("templates/Enemies/Chief.json", R"({"name": "Chief", )" + body);
         assets.Write("sounds/music/street.music.json", ShippedFile("sounds/music/street.music.json"));
         assets.Write("sounds/music/boss.music.json", ShippedFile("sounds/music/boss.music.json"));
-        assets.Write("data/LevelData.json", R"({"mapData": ["Map"], "musicClip": ["music/street", "music/boss"],
+        assets.Write("data/LevelData.json",
+                     R"({"mapData": ["Map"], "musicClip": ["music/street", "music/boss"],
             "musicName": ["Street", "Boss"], "enermyData": [
             {"name": "Chief", "Prefab": {"template": "Enemies/Chief"},
              "ThongSo_Enemy": {"Level": 1, "MaxHp": 40}, "Group1": 1}],
