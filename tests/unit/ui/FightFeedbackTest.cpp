@@ -3,6 +3,7 @@
 #include "audio/SoundManager.h"
 #include "data/GLOBAL_VALUE.h"
 #include "data/Master.h"
+#include "enemies/DoorControl.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "level/LevelResults.h"
 #include "platform/audio/AudioSource.h"
@@ -315,6 +316,31 @@ TEST_F(FightFeedback, GoShowsFromTheOpenedGateUntilTheFighterPassesIt) {
     WalkTo(5);
     EXPECT_FALSE(go->shown());
     EXPECT_FLOAT_EQ(go->group->alpha, 0.0f);
+}
+
+TEST_F(FightFeedback, GoShowsForAnOpenableDoorUntilItOpens) {
+    Floor();
+    Fighter({-3, 0, 0});
+    arena = Make("Waves");
+    Child(Enemy({1, 0, 0}, "Guard")->gameObject());
+    kp::GameObject* door = Child(Make("Door", {-6, 1.5f, 0}, 0, "Door"));
+    auto* box = door->AddComponent<kp::BoxCollider>();
+    box->size = {1, 3, 10};
+    box->isTrigger = true;
+    auto* control = door->AddComponent<KEZO::DoorControl>();
+    Child(Enemy({-9, 0, 0}, "Beyond")->gameObject());
+    waves = arena->AddComponent<KEZO::EnemyWaveSystem>();
+    auto* go = Hud<KEZO::GoIndicator>("Go");
+    go->txtGo = Label(go, "Label");
+    Frames(2);
+    Kill(Wave(0).EnemyList[0]);
+    EXPECT_TRUE(control->isOpenEnable);
+    RunFor(go->delay + 0.05);
+    EXPECT_TRUE(go->shown());
+    EXPECT_EQ(go->txtGo->text, "GO →") << "the door lies at a smaller x: screen-right";
+    WalkTo(-6);
+    EXPECT_TRUE(control->isOpen);
+    EXPECT_FALSE(go->shown());
 }
 
 }  // namespace
