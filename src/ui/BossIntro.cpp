@@ -115,6 +115,12 @@ void BossIntro::Release() {
     kp::Trace::Event("boss_intro", {{"phase", "end"}});
 }
 
+void BossIntro::LateUpdate() {
+    // After every Update, so that the follow camera's own framing of this frame gives way.
+    if (!held_) return;
+    if (CameraFollow* camera = CameraFollow::instance.get()) camera->transform()->SetPosition(RigAt(clock_));
+}
+
 kp::Vec3 BossIntro::RigAt(float clock) const {
     if (clock < glideTime) return glm::mix(rigHome_, rigFocus_, Ease(clock / std::max(glideTime, 1e-3f)));
     clock -= glideTime;
@@ -148,14 +154,8 @@ void BossIntro::Update() {
     // Real time: the scaled clock stands still during the hold.
     clock_ += kp::Time::unscaledDeltaTime();
 
-    if (held_) {
-        // A pause or a scene change that set the time going again ends the hold.
-        if (clock_ >= 2 * glideTime + restTime || kp::Time::timeScale() != 0) {
-            Release();
-        } else if (CameraFollow* camera = CameraFollow::instance.get()) {
-            camera->transform()->SetPosition(RigAt(clock_));
-        }
-    }
+    // A pause or a scene change that set the time going again ends the hold.
+    if (held_ && (clock_ >= 2 * glideTime + restTime || kp::Time::timeScale() != 0)) Release();
 
     if (clock_ >= cardTime) {
         clock_ = -1;

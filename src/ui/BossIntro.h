@@ -49,6 +49,7 @@ class BossIntro : public kp::Component {
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    void LateUpdate() override;
 
   private:
     void StartMusic();
