@@ -49,7 +49,7 @@ inline void WriteFile(const fs::path& path, std::string_view bytes) {
 inline std::string AssetsWithOwn(std::initializer_list<std::string> own) {
     const fs::path assets = Scratch() / "assets";
     if (!fs::exists(assets)) {
-        const fs::path shipped = fs::path(KEZO_SOURCE_DIR) / "assets";
+        const fs::path shipped = KEZO_FUZZ_ASSETS;
         fs::create_directories(assets);
         for (const auto& entry : fs::directory_iterator(shipped)) {
             const std::string name = entry.path().filename().string();

@@ -174,8 +174,23 @@ void ValidateGameAssets(const std::string& assetsDir, std::vector<std::string>& 
         return;
     }
     std::string error;
-    if (!kp::Resources::LoadAsset<GameSettings>(GameSettings::ResourceName, &error))
+    if (auto values = kp::Resources::LoadAsset<GameSettings>(GameSettings::ResourceName, &error)) {
+        // The ranges the game relies on: the engine holds the time scale to 0..100 and a frame
+        // rate to 1..1000; outside them the game would not run as authored.
+        if (!(values->timeScale > 0 && values->timeScale <= 100))
+            problems.push_back(settings + ": timeScale: " + std::to_string(values->timeScale) +
+                               " is outside 0 (exclusive) to 100");
+        if (values->framerate < 1 || values->framerate > 1000)
+            problems.push_back(settings + ": framerate: " + std::to_string(values->framerate) +
+                               " is outside 1 to 1000");
+        for (auto [name, volume] :
+             {std::pair{"MusicVolume", values->MusicVolume}, std::pair{"SFXVolume", values->SFXVolume}})
+            if (!(volume >= 0 && volume <= 1))
+                problems.push_back(settings + ": " + name + ": " + std::to_string(volume) +
+                                   " is outside 0 to 1");
+    } else {
         problems.push_back(error);
+    }
 
     error.clear();
     std::shared_ptr<LevelData> data = kp::Resources::LoadAsset<LevelData>(LevelData::ResourceName, &error);

@@ -1,5 +1,6 @@
 #include "platform/core/Json.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -16,12 +17,21 @@ bool JsonRef::isBool() const {
 bool JsonRef::isNumber() const {
     return value_ && value_->is_number();
 }
+namespace {
+// The doubles that convert to int64_t without undefined behaviour: [-2^63, 2^63).
+bool FitsInt64(double d) {
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+}
+}  // namespace
+
 bool JsonRef::isInteger() const {
     if (!value_) return false;
+    // An unsigned value past int64_t's range is no integer any reader here can hold (it read as -1).
+    if (value_->is_number_unsigned()) return value_->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX);
     if (value_->is_number_integer()) return true;
     if (value_->is_number_float()) {
         double d = value_->get<double>();
-        return d == static_cast<double>(static_cast<int64_t>(d));
+        return FitsInt64(d) && d == static_cast<double>(static_cast<int64_t>(d));
     }
     return false;
 }
@@ -48,7 +58,15 @@ double JsonRef::asDouble() const {
 }
 int64_t JsonRef::asInt() const {
     if (!isNumber()) return 0;
-    if (value_->is_number_float()) return static_cast<int64_t>(value_->get<double>());
+    // Out of int64_t's range saturates instead of being undefined (floats) or wrapping (unsigned).
+    if (value_->is_number_float()) {
+        double d = value_->get<double>();
+        if (d != d) return 0;
+        if (!FitsInt64(d)) return d < 0 ? INT64_MIN : INT64_MAX;
+        return static_cast<int64_t>(d);
+    }
+    if (value_->is_number_unsigned() && value_->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        return INT64_MAX;
     return value_->get<int64_t>();
 }
 std::string JsonRef::asString() const {

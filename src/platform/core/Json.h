@@ -20,6 +20,7 @@ class JsonRef {
     bool isNull() const;
     bool isBool() const;
     bool isNumber() const;
+    // A whole number that fits int64_t (an integer, or a float without a fraction, in range).
     bool isInteger() const;
     bool isString() const;
     bool isArray() const;
@@ -29,6 +30,7 @@ class JsonRef {
 
     bool asBool() const;
     double asDouble() const;
+    // The number as int64_t: a fraction is cut off, a value out of range saturates, NaN is 0.
     int64_t asInt() const;
     std::string asString() const;
 

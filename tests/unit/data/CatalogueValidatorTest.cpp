@@ -143,6 +143,13 @@ TEST(ValidateGameData, RegisteredCheckReadsTheFoldersCatalogue) {
         Mentions(problems, "LevelData.json: gameSelect: 2 is out of range (myReskinJob has 0 entries)"));
     EXPECT_TRUE(Mentions(problems, "GameSettings.json")) << "a catalogue without its game settings passed";
 
+    // Values the game cannot run with, as a hostile copy of the assets had them.
+    assets.Write("data/GameSettings.json", R"({"timeScale": 1e30, "framerate": 0, "SFXVolume": 2})");
+    problems = RunValidators(assets);
+    EXPECT_TRUE(Mentions(problems, "GameSettings.json: timeScale: "));
+    EXPECT_TRUE(Mentions(problems, "GameSettings.json: framerate: 0 is outside 1 to 1000"));
+    EXPECT_TRUE(Mentions(problems, "GameSettings.json: SFXVolume: 2.000000 is outside 0 to 1"));
+
     kezo::testing::TempDir engineOnly;
     engineOnly.Write("build.json", R"({"scenes": []})");
     EXPECT_FALSE(Mentions(RunValidators(engineOnly), "LevelData"));

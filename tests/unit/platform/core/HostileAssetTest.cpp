@@ -2,6 +2,7 @@
 // assets folder, a directory where a file should be. Each gets a clear error and changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -89,6 +90,34 @@ TEST(JsonDepth, NestingPastTheLimitIsRefusedWithoutCrashing) {
     std::string error;
     EXPECT_FALSE(doc.Parse("[1e400]", &error));
     EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+}
+
+// What the fuzzer found within seconds: a double past int64_t's range converted to it (undefined),
+// and an unsigned 64-bit value read as -1.
+TEST(JsonNumbers, OutOfRangeWholeNumbersAreNoIntegers) {
+    struct Case {
+        const char* text;
+        bool integer;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"[42]", true, 42},
+        {"[-3.0]", true, -3},
+        {"[4.2e201]", false, INT64_MAX},
+        {"[-4.2e201]", false, INT64_MIN},
+        {"[9223372036854775807]", true, INT64_MAX},
+        {"[18446744073709551615]", false, INT64_MAX},
+        {"[9.3e18]", false, INT64_MAX},
+        {"[2.5]", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        JsonDocument doc;
+        std::string error;
+        ASSERT_TRUE(doc.Parse(c.text, &error)) << error;
+        EXPECT_EQ(doc.root()[0].isInteger(), c.integer);
+        EXPECT_EQ(doc.root()[0].asInt(), c.value);
+    }
 }
 
 TEST_F(HostileFixture, NamesThatClimbOutOfTheAssetsAreRefused) {
