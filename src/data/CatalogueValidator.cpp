@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "data/GameSettings.h"
 #include "data/LevelData.h"
 #include "platform/anim/AnimLibrary.h"
 #include "platform/audio/AudioClips.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Json.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
 
@@ -127,16 +126,13 @@ namespace {
 // Music is written by sound name; a missing sound only plays silence in the game, so it is
 // looked for here.
 void CheckMusicNames(const std::string& path, std::vector<std::string>& problems) {
-    std::ifstream in(path);
-    nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
-    if (root.is_discarded() || !root.is_object() || !root.contains("musicClip") ||
-        !root["musicClip"].is_array())
-        return;  // the record reader reports the shape
-    const auto& clips = root["musicClip"];
+    kp::JsonDocument doc;
+    if (!doc.ParseFile(path, nullptr)) return;  // the record reader reports the shape
+    const kp::JsonRef clips = doc.root().find("musicClip");
     for (size_t i = 0; i < clips.size(); ++i) {
-        if (!clips[i].is_string()) continue;
+        if (!clips[i].isString()) continue;
         std::string error;
-        if (!kp::AudioClips::TryLoad(clips[i].get<std::string>(), &error))
+        if (!kp::AudioClips::TryLoad(clips[i].asString(), &error))
             problems.push_back(path + ": musicClip[" + std::to_string(i) + "]: " + error);
     }
 }

@@ -22,7 +22,7 @@ cmp -s "$tmp/first.jsonl" "$tmp/second.jsonl" || fail "the replay recorded other
 printf '%s\n' '{"frame": 1, "key": "c", "down": true}' '{"frame": 2, "key": "c", "down": "yes"}' >"$tmp/bad.jsonl"
 run --input "$tmp/bad.jsonl" 2>"$tmp/err"
 [ $? -eq 2 ] || fail "a malformed script did not exit 2"
-grep -q "bad.jsonl:2: \"down\" must be true or false" "$tmp/err" || fail "unhelpful message: $(cat "$tmp/err")"
+grep -q "bad.jsonl:2: down: expected true or false" "$tmp/err" || fail "unhelpful message: $(cat "$tmp/err")"
 
 run --input "$tmp/missing.jsonl" 2>"$tmp/err"
 [ $? -eq 2 ] || fail "a missing script did not exit 2"

@@ -1,8 +1,9 @@
 #include "platform/anim/AnimLibrary.h"
 
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
-#include <initializer_list>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/anim/AnimatorController.h"
@@ -10,6 +11,7 @@
 #include "platform/anim/Skeleton.h"
 #include "platform/anim/StateBehaviour.h"
 #include "platform/core/Json.h"
+#include "platform/core/TypeInfo.h"
 
 namespace kezo::platform {
 
@@ -41,9 +43,463 @@ bool IsValidAnimAssetName(std::string_view name) {
 
 namespace {
 
-// Thrown only inside this file and always caught by the Load functions, which report it.
-struct LoadFailure {
-    std::string message;
+// ---- The files as written -------------------------------------------------------------------
+
+struct BoneDesc {
+    std::string name;
+    std::optional<std::string> parent;
+    Vec3 position{0};
+    Vec3 rotation{0};  // Euler degrees
+    bool attachment = false;
+
+    static void Reflect(RecordBuilder<BoneDesc>& r) {
+        r.Field("name", &BoneDesc::name)
+            .Required()
+            .Field("parent", &BoneDesc::parent)
+            .Field("position", &BoneDesc::position)
+            .Field("rotation", &BoneDesc::rotation)
+            .Field("attachment", &BoneDesc::attachment);
+    }
+};
+
+struct SkeletonFile {
+    std::vector<BoneDesc> bones;
+    static void Reflect(RecordBuilder<SkeletonFile>& r) { r.Field("bones", &SkeletonFile::bones).Required(); }
+};
+
+// A bone's part of a pose: [x, y, z] degrees, or {"rotation": [x, y, z], "position": [x, y, z]}.
+struct BoneKey {
+    std::optional<Vec3> rotation;
+    std::optional<Vec3> position;
+};
+
+const RecordInfo& BoneKeyRecord() {
+    static const RecordInfo info = DescribeRecord<BoneKey>([](RecordBuilder<BoneKey>& r) {
+        r.Field("rotation", &BoneKey::rotation).Field("position", &BoneKey::position);
+    });
+    return info;
+}
+
+// A pose: bone names with their keys, and "base", a pose it starts from.
+struct PoseDesc {
+    std::optional<std::string> base;
+    std::vector<std::pair<std::string, BoneKey>> bones;
+};
+
+// A key's pose: the name of one, or one written in place.
+struct PoseRef {
+    std::optional<std::string> name;
+    PoseDesc inlinePose;
+};
+
+const std::vector<std::pair<std::string, Ease>>& EaseNames() {
+    static const std::vector<std::pair<std::string, Ease>> names = {
+        {"linear", Ease::Linear}, {"in", Ease::In}, {"out", Ease::Out}, {"inout", Ease::InOut}};
+    return names;
+}
+
+}  // namespace
+
+template <>
+struct FieldTraits<BoneKey> {
+    static bool Read(BoneKey& out, JsonRef v, LoadContext& ctx) {
+        if (v.isArray()) {
+            Vec3 rotation(0);
+            if (!FieldTraits<Vec3>::Read(rotation, v, ctx)) return false;
+            out.rotation = rotation;
+            return true;
+        }
+        if (v.isObject()) return ReadRecordFields(&out, BoneKeyRecord(), v, ctx);
+        return ctx.Fail(std::string("expected [x, y, z] degrees or {rotation, position}, found ") +
+                        v.typeName());
+    }
+    static void Remap(BoneKey&, const RefRemap&) {}
+};
+
+template <>
+struct FieldTraits<PoseDesc> {
+    static bool Read(PoseDesc& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isObject()) return ctx.Fail(std::string("expected a pose object, found ") + v.typeName());
+        PoseDesc pose;
+        for (const std::string& key : v.keys()) {
+            LoadScope at(ctx, key);
+            if (key == "base") {
+                if (!FieldTraits<std::optional<std::string>>::Read(pose.base, v.find(key), ctx)) return false;
+                continue;
+            }
+            BoneKey bone;
+            if (!FieldTraits<BoneKey>::Read(bone, v.find(key), ctx)) return false;
+            pose.bones.emplace_back(key, bone);
+        }
+        out = std::move(pose);
+        return true;
+    }
+    static void Remap(PoseDesc&, const RefRemap&) {}
+};
+
+template <>
+struct FieldTraits<PoseRef> {
+    static bool Read(PoseRef& out, JsonRef v, LoadContext& ctx) {
+        if (v.isString()) {
+            out.name = v.asString();
+            return true;
+        }
+        out.name.reset();
+        return FieldTraits<PoseDesc>::Read(out.inlinePose, v, ctx);
+    }
+    static void Remap(PoseRef&, const RefRemap&) {}
+};
+
+namespace {
+
+struct PoseLibraryFile {
+    std::string skeleton;
+    NamedList<PoseDesc> poses;
+    static void Reflect(RecordBuilder<PoseLibraryFile>& r) {
+        r.Field("skeleton", &PoseLibraryFile::skeleton)
+            .Required()
+            .Field("poses", &PoseLibraryFile::poses)
+            .Required();
+    }
+};
+
+struct KeyDesc {
+    float t = 0;
+    PoseRef pose;
+    Ease ease = Ease::InOut;
+    static void Reflect(RecordBuilder<KeyDesc>& r) {
+        r.Field("t", &KeyDesc::t)
+            .Required()
+            .Field("pose", &KeyDesc::pose)
+            .Required()
+            .Choice("ease", &KeyDesc::ease, EaseNames());
+    }
+};
+
+struct RootKeyDesc {
+    float t = 0;
+    Vec3 offset{0};
+    Ease ease = Ease::InOut;
+    static void Reflect(RecordBuilder<RootKeyDesc>& r) {
+        r.Field("t", &RootKeyDesc::t)
+            .Required()
+            .Field("offset", &RootKeyDesc::offset)
+            .Required()
+            .Choice("ease", &RootKeyDesc::ease, EaseNames());
+    }
+};
+
+struct EventDesc {
+    float t = 0;
+    std::string method;
+    std::optional<std::string> text;
+    std::optional<float> number;
+    std::optional<int> whole;
+    static void Reflect(RecordBuilder<EventDesc>& r) {
+        r.Field("t", &EventDesc::t)
+            .Required()
+            .Field("method", &EventDesc::method)
+            .Required()
+            .Field("string", &EventDesc::text)
+            .Field("float", &EventDesc::number)
+            .Field("int", &EventDesc::whole)
+            .Check([](EventDesc& e, JsonRef, LoadContext& ctx) {
+                if (e.method.empty()) return ctx.FailAt("method", "empty method name");
+                if (int(e.text.has_value()) + int(e.number.has_value()) + int(e.whole.has_value()) > 1)
+                    return ctx.Fail("an event takes at most one argument");
+                return true;
+            });
+    }
+};
+
+struct ClipFile {
+    std::string skeleton;
+    std::optional<std::string> poseLibrary;
+    std::optional<float> length;
+    bool loop = false;
+    NamedList<PoseDesc> poses;
+    std::vector<KeyDesc> keys;
+    std::vector<RootKeyDesc> root;
+    std::vector<EventDesc> events;
+    static void Reflect(RecordBuilder<ClipFile>& r) {
+        r.Field("skeleton", &ClipFile::skeleton)
+            .Required()
+            .Field("poseLibrary", &ClipFile::poseLibrary)
+            .Field("length", &ClipFile::length)
+            .Field("loop", &ClipFile::loop)
+            .Field("poses", &ClipFile::poses)
+            .Field("keys", &ClipFile::keys)
+            .Required()
+            .Field("root", &ClipFile::root)
+            .Field("events", &ClipFile::events);
+    }
+};
+
+const std::vector<std::pair<std::string, AnimParamType>>& ParamTypeNames() {
+    static const std::vector<std::pair<std::string, AnimParamType>> names = {
+        {"trigger", AnimParamType::Trigger},
+        {"bool", AnimParamType::Bool},
+        {"float", AnimParamType::Float},
+        {"int", AnimParamType::Int}};
+    return names;
+}
+
+// {"type", "default"}: the default is read by the check, as its kind depends on the type.
+const RecordInfo& ParameterRecord() {
+    static const RecordInfo info = DescribeRecord<AnimParameter>([](RecordBuilder<AnimParameter>& r) {
+        r.Choice("type", &AnimParameter::type, ParamTypeNames())
+            .Required()
+            .Ignore("default")
+            .Check([](AnimParameter& p, JsonRef v, LoadContext& ctx) {
+                JsonRef def = v.find("default");
+                if (!def.valid()) return true;
+                LoadScope at(ctx, "default");
+                switch (p.type) {
+                    case AnimParamType::Trigger:
+                        return ctx.Fail("a trigger has no default");
+                    case AnimParamType::Bool: {
+                        bool on = false;
+                        if (!FieldTraits<bool>::Read(on, def, ctx)) return false;
+                        p.defaultFloat = on ? 1.0f : 0.0f;
+                        return true;
+                    }
+                    case AnimParamType::Float:
+                        return FieldTraits<float>::Read(p.defaultFloat, def, ctx);
+                    case AnimParamType::Int:
+                        return FieldTraits<int>::Read(p.defaultInt, def, ctx);
+                }
+                return true;
+            });
+    });
+    return info;
+}
+
+// A condition as written: the parameter it tests under the name of its kind, and for numbers
+// one comparison ({"float": "Speed", "greater": 0.1}).
+struct ConditionDesc {
+    const char* kindName = nullptr;
+    AnimParamType kind = AnimParamType::Trigger;
+    std::string parameter;
+    std::optional<bool> is;
+    ConditionOp op = ConditionOp::TriggerSet;
+    float value = 0;
+};
+
+bool CheckCondition(ConditionDesc& c, JsonRef v, LoadContext& ctx) {
+    for (const auto& [name, type] : ParamTypeNames()) {
+        if (!v.has(name)) continue;
+        if (c.kindName) return ctx.Fail("a condition tests one parameter");
+        c.kindName = name.c_str();
+        c.kind = type;
+    }
+    if (!c.kindName) return ctx.Fail("expected one of trigger, bool, float, int");
+    {
+        LoadScope at(ctx, c.kindName);
+        if (!FieldTraits<std::string>::Read(c.parameter, v.find(c.kindName), ctx)) return false;
+    }
+    static const std::pair<const char*, ConditionOp> ops[] = {{"greater", ConditionOp::Greater},
+                                                              {"less", ConditionOp::Less},
+                                                              {"equals", ConditionOp::Equals},
+                                                              {"notEquals", ConditionOp::NotEquals}};
+    std::vector<std::string_view> allowed = {c.kindName};
+    if (c.kind == AnimParamType::Bool) allowed.push_back("is");
+    if (c.kind == AnimParamType::Float || c.kind == AnimParamType::Int)
+        allowed.insert(allowed.end(), {"greater", "less"});
+    if (c.kind == AnimParamType::Int) allowed.insert(allowed.end(), {"equals", "notEquals"});
+    for (const std::string& key : v.keys())
+        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+            return ctx.FailAt(key, "unknown member");
+    switch (c.kind) {
+        case AnimParamType::Trigger:
+            c.op = ConditionOp::TriggerSet;
+            return true;
+        case AnimParamType::Bool:
+            if (!c.is) return ctx.FailAt("is", "missing");
+            c.op = *c.is ? ConditionOp::IsTrue : ConditionOp::IsFalse;
+            return true;
+        case AnimParamType::Float:
+        case AnimParamType::Int: {
+            int found = 0;
+            for (const auto& [name, op] : ops) {
+                JsonRef value = v.find(name);
+                if (!value.valid()) continue;
+                ++found;
+                c.op = op;
+                LoadScope at(ctx, name);
+                if (c.kind == AnimParamType::Int) {
+                    int whole = 0;
+                    if (!FieldTraits<int>::Read(whole, value, ctx)) return false;
+                    c.value = static_cast<float>(whole);
+                } else if (!FieldTraits<float>::Read(c.value, value, ctx)) {
+                    return false;
+                }
+            }
+            return found == 1 || ctx.Fail("expected exactly one comparison");
+        }
+    }
+    return true;
+}
+
+// The members other than the parameter's are read by the check, which knows the kind.
+const RecordInfo& ConditionRecord() {
+    static const RecordInfo info = DescribeRecord<ConditionDesc>([](RecordBuilder<ConditionDesc>& r) {
+        r.Field("is", &ConditionDesc::is);
+        for (const char* name : {"trigger", "bool", "float", "int", "greater", "less", "equals", "notEquals"})
+            r.Ignore(name);
+        r.Check(CheckCondition);
+    });
+    return info;
+}
+
+}  // namespace
+
+template <>
+struct FieldTraits<ConditionDesc> : RecordTraits<ConditionDesc, &ConditionRecord> {};
+
+// A parameter: its type's name, or {"type", "default"}.
+template <>
+struct FieldTraits<AnimParameter> {
+    static bool Read(AnimParameter& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isString()) return ReadRecordFields(&out, ParameterRecord(), v, ctx);
+        std::vector<std::string> names;
+        for (const auto& [name, type] : ParamTypeNames())
+            names.push_back(name);
+        size_t index = 0;
+        if (!ReadChoice(index, v, ctx, names)) return false;
+        out.type = ParamTypeNames()[index].second;
+        return true;
+    }
+    static void Remap(AnimParameter&, const RefRemap&) {}
+};
+
+// A behaviour: {"type": name} and the fields its registered type declares.
+template <>
+struct FieldTraits<StateBehaviourDesc> {
+    static bool Read(StateBehaviourDesc& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isObject()) return ctx.Fail(std::string("expected an object, found ") + v.typeName());
+        StateBehaviourDesc desc;
+        if (!v.has("type")) return ctx.FailAt("type", "missing");
+        {
+            LoadScope at(ctx, "type");
+            if (!FieldTraits<std::string>::Read(desc.type, v.find("type"), ctx)) return false;
+        }
+        const StateBehaviourType* type = FindStateBehaviourType(desc.type);
+        if (!type) return ctx.FailAt("type", "unknown behaviour type '" + desc.type + "'");
+        for (const std::string& key : v.keys()) {
+            if (key == "type") continue;
+            LoadScope at(ctx, key);
+            const BehaviourFieldKind* kind = nullptr;
+            for (const auto& [name, k] : type->fields)
+                if (name == key) kind = &k;
+            if (!kind) return ctx.Fail("unknown member");
+            JsonRef value = v.find(key);
+            AnimValue field;
+            bool ok = true;
+            switch (*kind) {
+                case BehaviourFieldKind::Bool: {
+                    bool on = false;
+                    ok = FieldTraits<bool>::Read(on, value, ctx);
+                    field = on ? 1 : 0;
+                    break;
+                }
+                case BehaviourFieldKind::Int: {
+                    int whole = 0;
+                    ok = FieldTraits<int>::Read(whole, value, ctx);
+                    field = whole;
+                    break;
+                }
+                case BehaviourFieldKind::Float: {
+                    float number = 0;
+                    ok = FieldTraits<float>::Read(number, value, ctx);
+                    field = number;
+                    break;
+                }
+                case BehaviourFieldKind::String: {
+                    std::string text;
+                    ok = FieldTraits<std::string>::Read(text, value, ctx);
+                    field = text;
+                    break;
+                }
+            }
+            if (!ok) return false;
+            desc.fields.emplace_back(key, std::move(field));
+        }
+        out = std::move(desc);
+        return true;
+    }
+    static void Remap(StateBehaviourDesc&, const RefRemap&) {}
+};
+
+namespace {
+
+struct TransitionDesc {
+    std::string to;
+    std::vector<ConditionDesc> when;
+    std::optional<float> exitTime;
+    float blend = AnimTransition{}.blend;
+    std::optional<SelfTransition> self;  // transitions from any state only
+    static void Reflect(RecordBuilder<TransitionDesc>& r) {
+        r.Field("to", &TransitionDesc::to)
+            .Required()
+            .Field("when", &TransitionDesc::when)
+            .Field("exitTime", &TransitionDesc::exitTime)
+            .Field("blend", &TransitionDesc::blend)
+            .Choice("self", &TransitionDesc::self,
+                    {{"skip", SelfTransition::Skip},
+                     {"restart", SelfTransition::Restart},
+                     {"absorb", SelfTransition::Absorb}})
+            .Check([](TransitionDesc& t, JsonRef, LoadContext& ctx) {
+                if (t.exitTime && *t.exitTime < 0) return ctx.FailAt("exitTime", "must not be negative");
+                if (t.blend < 0) return ctx.FailAt("blend", "must not be negative");
+                if (t.when.empty() && !t.exitTime)
+                    return ctx.Fail("a transition needs a condition or an exit time");
+                return true;
+            });
+    }
+};
+
+struct StateDesc {
+    std::string clip;
+    float speed = 1;
+    std::vector<TransitionDesc> transitions;
+    std::vector<StateBehaviourDesc> behaviours;
+    std::vector<std::string> resetTriggers;
+    static void Reflect(RecordBuilder<StateDesc>& r) {
+        r.Field("clip", &StateDesc::clip)
+            .Required()
+            .Field("speed", &StateDesc::speed)
+            .Field("transitions", &StateDesc::transitions)
+            .Field("behaviours", &StateDesc::behaviours)
+            .Field("resetTriggers", &StateDesc::resetTriggers)
+            .Check([](StateDesc& s, JsonRef, LoadContext& ctx) {
+                if (s.speed < 0) return ctx.FailAt("speed", "must not be negative");
+                // Only a transition from any state can go to the state it leaves.
+                for (size_t i = 0; i < s.transitions.size(); ++i)
+                    if (s.transitions[i].self) {
+                        LoadScope list(ctx, "transitions");
+                        LoadScope at(ctx, i);
+                        return ctx.FailAt("self", "unknown member");
+                    }
+                return true;
+            });
+    }
+};
+
+struct ControllerFile {
+    std::string skeleton;
+    NamedList<AnimParameter> parameters;
+    std::optional<std::string> defaultState;
+    NamedList<StateDesc> states;
+    std::vector<TransitionDesc> anyState;
+    static void Reflect(RecordBuilder<ControllerFile>& r) {
+        r.Field("skeleton", &ControllerFile::skeleton)
+            .Required()
+            .Field("parameters", &ControllerFile::parameters)
+            .Field("defaultState", &ControllerFile::defaultState)
+            .Field("states", &ControllerFile::states)
+            .Required()
+            .Field("anyState", &ControllerFile::anyState);
+    }
 };
 
 struct ResolvedPose {
@@ -52,143 +508,64 @@ struct ResolvedPose {
     bool movesPositions = false;
 };
 
-std::string Join(const std::string& entry, std::string_view child) {
-    return entry.empty() ? std::string(child) : entry + "." + std::string(child);
+// Parses and reads a whole file into its record; false with the error in `ctx`.
+template <class T>
+bool ReadFile(T& out, LoadContext& ctx) {
+    JsonDocument doc;
+    return ParseDocumentFile(doc, ctx) && ReadRecord(out, doc.root(), ctx);
 }
 
-std::string Index(const std::string& entry, size_t i) {
-    return entry + "[" + std::to_string(i) + "]";
+// Checks a name that refers to another asset of the library, at the context's path.
+bool CheckAssetName(const std::string& name, LoadContext& ctx) {
+    return IsValidAnimAssetName(name) || ctx.Fail("invalid asset name '" + name + "'");
 }
 
-// Reads one file's JSON and turns every problem into a message naming that file and the entry.
-class Reader {
-  public:
-    explicit Reader(std::string file) : file_(std::move(file)) {}
-
-    const std::string& file() const { return file_; }
-
-    [[noreturn]] void Fail(const std::string& entry, const std::string& problem) const {
-        throw LoadFailure{file_ + ": " + (entry.empty() ? "" : entry + ": ") + problem};
-    }
-
-    JsonRef Parse(JsonDocument& doc) const {
-        std::string error;
-        if (!doc.ParseFile(file_, &error)) throw LoadFailure{error};
-        JsonRef root = doc.root();
-        if (!root.isObject()) Fail("", std::string("expected an object, found ") + root.typeName());
-        return root;
-    }
-
-    void OnlyMembers(JsonRef obj, const std::string& entry,
-                     std::initializer_list<std::string_view> allowed) const {
-        for (const std::string& key : obj.keys()) {
-            bool known = false;
-            for (std::string_view a : allowed)
-                known = known || key == a;
-            if (!known) Fail(Join(entry, key), "unknown member");
-        }
-    }
-
-    JsonRef Require(JsonRef obj, std::string_view key, const std::string& entry) const {
-        JsonRef v = obj.find(key);
-        if (!v.valid()) Fail(Join(entry, key), "missing");
-        return v;
-    }
-
-    JsonRef Object(JsonRef v, const std::string& entry) const {
-        if (!v.isObject()) Fail(entry, std::string("expected an object, found ") + v.typeName());
-        return v;
-    }
-
-    JsonRef Array(JsonRef v, const std::string& entry) const {
-        if (!v.isArray()) Fail(entry, std::string("expected an array, found ") + v.typeName());
-        return v;
-    }
-
-    float Number(JsonRef v, const std::string& entry) const {
-        if (!v.isNumber()) Fail(entry, std::string("expected a number, found ") + v.typeName());
-        const double d = v.asDouble();
-        if (!std::isfinite(d)) Fail(entry, "expected a finite number");
-        return static_cast<float>(d);
-    }
-
-    int Integer(JsonRef v, const std::string& entry) const {
-        if (!v.isInteger()) Fail(entry, std::string("expected an integer, found ") + v.typeName());
-        return static_cast<int>(v.asInt());
-    }
-
-    bool Bool(JsonRef v, const std::string& entry) const {
-        if (!v.isBool()) Fail(entry, std::string("expected true or false, found ") + v.typeName());
-        return v.asBool();
-    }
-
-    std::string String(JsonRef v, const std::string& entry) const {
-        if (!v.isString()) Fail(entry, std::string("expected a string, found ") + v.typeName());
-        return v.asString();
-    }
-
-    Vec3 Vector(JsonRef v, const std::string& entry) const {
-        if (!v.isArray() || v.size() != 3) Fail(entry, "expected an array of three numbers");
-        return Vec3(Number(v[0], Index(entry, 0)), Number(v[1], Index(entry, 1)),
-                    Number(v[2], Index(entry, 2)));
-    }
-
-    std::string AssetName(JsonRef v, const std::string& entry) const {
-        std::string name = String(v, entry);
-        if (!IsValidAnimAssetName(name)) Fail(entry, "invalid asset name '" + name + "'");
-        return name;
-    }
-
-    Ease EaseOf(JsonRef obj, const std::string& entry) const {
-        JsonRef v = obj.find("ease");
-        if (!v.valid()) return Ease::InOut;
-        const std::string e = String(v, Join(entry, "ease"));
-        if (e == "linear") return Ease::Linear;
-        if (e == "in") return Ease::In;
-        if (e == "out") return Ease::Out;
-        if (e == "inout") return Ease::InOut;
-        Fail(Join(entry, "ease"), "unknown ease '" + e + "' (linear, in, out, inout)");
-    }
-
-  private:
-    std::string file_;
-};
-
-// Resolves the poses of one JSON object ("poses" of a library or a clip), each against the
-// skeleton, with "base" chains through this set or, failing that, through `fallback`.
+// Resolves the poses of one set ("poses" of a library or a clip) against the skeleton, with
+// "base" chains through this set or, failing that, through `fallback`.
 class PoseResolver {
   public:
-    PoseResolver(const Reader& reader, const Skeleton& skeleton, JsonRef poses, std::string entry,
+    PoseResolver(const Skeleton& skeleton, const NamedList<PoseDesc>& poses, const LoadContext& file,
                  const std::map<std::string, ResolvedPose, std::less<>>* fallback)
-        : reader_(reader),
-          skeleton_(skeleton),
-          poses_(poses),
-          entry_(std::move(entry)),
-          fallback_(fallback) {}
+        : skeleton_(skeleton), poses_(poses), file_(file.AtTop()), fallback_(fallback) {}
 
-    const ResolvedPose& Get(const std::string& name, const std::string& usedAt) {
-        if (auto it = done_.find(name); it != done_.end()) return it->second;
-        JsonRef raw = poses_.valid() ? poses_.find(name) : JsonRef();
-        if (!raw.valid()) {
+    // The pose of that name; an unknown one fails `ctx` at its current path.
+    const ResolvedPose* Get(const std::string& name, LoadContext& ctx) {
+        if (auto it = done_.find(name); it != done_.end()) return &it->second;
+        const PoseDesc* desc = poses_.Find(name);
+        if (!desc) {
             if (fallback_) {
-                if (auto it = fallback_->find(name); it != fallback_->end()) return it->second;
+                if (auto it = fallback_->find(name); it != fallback_->end()) return &it->second;
             }
-            reader_.Fail(usedAt, "unknown pose '" + name + "'");
+            ctx.Fail("unknown pose '" + name + "'");
+            return nullptr;
         }
-        if (visiting_.count(name)) reader_.Fail(Join(entry_, name), "pose is its own base");
-        visiting_.insert(name);
-        ResolvedPose pose = Build(raw, Join(entry_, name));
-        visiting_.erase(name);
-        return done_.emplace(name, std::move(pose)).first->second;
+        // A pose reads at its own place in the file, wherever it is used from.
+        LoadContext at = file_;
+        LoadScope set(at, "poses");
+        LoadScope pose(at, name);
+        ResolvedPose resolved;
+        bool ok = false;
+        if (visiting_.count(name)) {
+            at.Fail("pose is its own base");
+        } else {
+            visiting_.insert(name);
+            ok = Build(*desc, resolved, at);
+            visiting_.erase(name);
+        }
+        if (!ok) {
+            ctx.FailWith(at);
+            return nullptr;
+        }
+        return &done_.emplace(name, std::move(resolved)).first->second;
     }
 
-    // A pose written in place (a key's inline pose).
-    ResolvedPose Build(JsonRef raw, const std::string& entry) {
-        reader_.Object(raw, entry);
-        ResolvedPose pose;
-        JsonRef base = raw.find("base");
-        if (base.valid()) {
-            pose = Get(reader_.String(base, Join(entry, "base")), Join(entry, "base"));
+    // A pose written at the context's path (a key's inline pose).
+    bool Build(const PoseDesc& desc, ResolvedPose& pose, LoadContext& ctx) {
+        if (desc.base) {
+            LoadScope at(ctx, "base");
+            const ResolvedPose* base = Get(*desc.base, ctx);
+            if (!base) return false;
+            pose = *base;
         } else {
             const size_t n = static_cast<size_t>(skeleton_.boneCount());
             pose.rotations.resize(n);
@@ -196,49 +573,34 @@ class PoseResolver {
                 pose.rotations[b] = skeleton_.bone(static_cast<int>(b)).restRotation;
             pose.positions.assign(n, Vec3(0));
         }
-        for (const std::string& key : raw.keys()) {
-            if (key == "base") continue;
-            const std::string at = Join(entry, key);
-            const int bone = skeleton_.FindBone(key);
+        for (const auto& [name, key] : desc.bones) {
+            const int bone = skeleton_.FindBone(name);
             if (bone < 0)
-                reader_.Fail(at, "unknown bone '" + key + "' in skeleton '" + skeleton_.name() + "'");
-            JsonRef v = raw.find(key);
+                return ctx.FailAt(name, "unknown bone '" + name + "' in skeleton '" + skeleton_.name() + "'");
             const size_t b = static_cast<size_t>(bone);
             const Quat& rest = skeleton_.bone(bone).restRotation;
-            if (v.isArray()) {
-                pose.rotations[b] = rest * QuatFromEuler(reader_.Vector(v, at));
-            } else if (v.isObject()) {
-                reader_.OnlyMembers(v, at, {"rotation", "position"});
-                if (JsonRef r = v.find("rotation"); r.valid()) {
-                    pose.rotations[b] = rest * QuatFromEuler(reader_.Vector(r, Join(at, "rotation")));
-                }
-                if (JsonRef p = v.find("position"); p.valid()) {
-                    pose.positions[b] = reader_.Vector(p, Join(at, "position"));
-                    pose.movesPositions = true;
-                }
-            } else {
-                reader_.Fail(at, std::string("expected [x, y, z] degrees or {rotation, position}, found ") +
-                                     v.typeName());
+            if (key.rotation) pose.rotations[b] = rest * QuatFromEuler(*key.rotation);
+            if (key.position) {
+                pose.positions[b] = *key.position;
+                pose.movesPositions = true;
             }
         }
-        return pose;
+        return true;
     }
 
     // Resolves every pose of the set (so a broken unused pose is still found at load).
-    void ResolveAll() {
-        if (!poses_.valid()) return;
-        reader_.Object(poses_, entry_);
-        for (const std::string& name : poses_.keys())
-            Get(name, Join(entry_, name));
+    bool ResolveAll(LoadContext& ctx) {
+        for (const auto& [name, desc] : poses_)
+            if (!Get(name, ctx)) return false;
+        return true;
     }
 
     std::map<std::string, ResolvedPose, std::less<>>& resolved() { return done_; }
 
   private:
-    const Reader& reader_;
     const Skeleton& skeleton_;
-    JsonRef poses_;
-    std::string entry_;
+    const NamedList<PoseDesc>& poses_;
+    const LoadContext file_;
     const std::map<std::string, ResolvedPose, std::less<>>* fallback_;
     std::map<std::string, ResolvedPose, std::less<>> done_;
     std::set<std::string> visiting_;
@@ -265,46 +627,36 @@ std::shared_ptr<const Skeleton> AnimLibrary::LoadSkeleton(std::string_view name,
         SetError(error, "invalid skeleton name '" + std::string(name) + "'");
         return nullptr;
     }
-    Reader r(root_ + "/skeletons/" + std::string(name) + ".json");
-    try {
-        JsonDocument doc;
-        JsonRef root = r.Parse(doc);
-        r.OnlyMembers(root, "", {"bones"});
-        JsonRef bones = r.Array(r.Require(root, "bones", ""), "bones");
-        if (bones.size() == 0) r.Fail("bones", "a skeleton needs at least one bone");
-        auto skeleton = std::make_shared<Skeleton>(std::string(name));
-        for (size_t i = 0; i < bones.size(); ++i) {
-            const std::string at = Index("bones", i);
-            JsonRef b = r.Object(bones[i], at);
-            r.OnlyMembers(b, at, {"name", "parent", "position", "rotation", "attachment"});
-            std::string boneName = r.String(r.Require(b, "name", at), Join(at, "name"));
-            if (boneName.empty() || boneName == "base") r.Fail(Join(at, "name"), "invalid bone name");
-            if (skeleton->FindBone(boneName) >= 0)
-                r.Fail(Join(at, "name"), "duplicate bone '" + boneName + "'");
+    LoadContext ctx;
+    ctx.file = root_ + "/skeletons/" + std::string(name) + ".json";
+    auto skeleton = std::make_shared<Skeleton>(std::string(name));
+    auto build = [&] {
+        SkeletonFile file;
+        if (!ReadFile(file, ctx)) return false;
+        LoadScope bones(ctx, "bones");
+        if (file.bones.empty()) return ctx.Fail("a skeleton needs at least one bone");
+        for (size_t i = 0; i < file.bones.size(); ++i) {
+            const BoneDesc& b = file.bones[i];
+            LoadScope at(ctx, i);
+            if (b.name.empty() || b.name == "base") return ctx.FailAt("name", "invalid bone name");
+            if (skeleton->FindBone(b.name) >= 0) return ctx.FailAt("name", "duplicate bone '" + b.name + "'");
             int parent = -1;
-            if (JsonRef p = b.find("parent"); p.valid()) {
-                std::string parentName = r.String(p, Join(at, "parent"));
-                parent = skeleton->FindBone(parentName);
-                if (parent < 0) {
-                    r.Fail(Join(at, "parent"),
-                           "unknown bone '" + parentName + "' (parents come before children)");
-                }
+            if (b.parent) {
+                parent = skeleton->FindBone(*b.parent);
+                if (parent < 0)
+                    return ctx.FailAt("parent",
+                                      "unknown bone '" + *b.parent + "' (parents come before children)");
             }
-            Vec3 position(0);
-            if (JsonRef p = b.find("position"); p.valid()) position = r.Vector(p, Join(at, "position"));
-            Quat rotation = IdentityQuat();
-            if (JsonRef q = b.find("rotation"); q.valid())
-                rotation = QuatFromEuler(r.Vector(q, Join(at, "rotation")));
-            bool attachment = false;
-            if (JsonRef a = b.find("attachment"); a.valid()) attachment = r.Bool(a, Join(at, "attachment"));
-            skeleton->AddBone(boneName, parent, position, rotation, attachment);
+            skeleton->AddBone(b.name, parent, b.position, QuatFromEuler(b.rotation), b.attachment);
         }
-        skeletons_.emplace(std::string(name), skeleton);
-        return skeleton;
-    } catch (const LoadFailure& f) {
-        SetError(error, f.message);
+        return true;
+    };
+    if (!build()) {
+        SetError(error, ctx.error());
         return nullptr;
     }
+    skeletons_.emplace(std::string(name), skeleton);
+    return skeleton;
 }
 
 std::shared_ptr<const AnimLibrary::PoseLibrary> AnimLibrary::LoadPoses(std::string_view name,
@@ -314,26 +666,31 @@ std::shared_ptr<const AnimLibrary::PoseLibrary> AnimLibrary::LoadPoses(std::stri
         SetError(error, "invalid pose library name '" + std::string(name) + "'");
         return nullptr;
     }
-    Reader r(root_ + "/poses/" + std::string(name) + ".json");
-    try {
-        JsonDocument doc;
-        JsonRef root = r.Parse(doc);
-        r.OnlyMembers(root, "", {"skeleton", "poses"});
-        auto lib = std::make_shared<PoseLibrary>();
-        lib->skeletonName = r.AssetName(r.Require(root, "skeleton", ""), "skeleton");
-        std::string skeletonError;
-        lib->skeleton = LoadSkeleton(lib->skeletonName, &skeletonError);
-        if (!lib->skeleton) r.Fail("skeleton", skeletonError);
-        PoseResolver resolver(r, *lib->skeleton, r.Object(r.Require(root, "poses", ""), "poses"), "poses",
-                              nullptr);
-        resolver.ResolveAll();
+    LoadContext ctx;
+    ctx.file = root_ + "/poses/" + std::string(name) + ".json";
+    auto lib = std::make_shared<PoseLibrary>();
+    auto build = [&] {
+        PoseLibraryFile file;
+        if (!ReadFile(file, ctx)) return false;
+        {
+            LoadScope at(ctx, "skeleton");
+            if (!CheckAssetName(file.skeleton, ctx)) return false;
+            std::string sub;
+            lib->skeletonName = file.skeleton;
+            lib->skeleton = LoadSkeleton(file.skeleton, &sub);
+            if (!lib->skeleton) return ctx.Fail(sub);
+        }
+        PoseResolver resolver(*lib->skeleton, file.poses, ctx, nullptr);
+        if (!resolver.ResolveAll(ctx)) return false;
         lib->poses = std::move(resolver.resolved());
-        poses_.emplace(std::string(name), lib);
-        return lib;
-    } catch (const LoadFailure& f) {
-        SetError(error, f.message);
+        return true;
+    };
+    if (!build()) {
+        SetError(error, ctx.error());
         return nullptr;
     }
+    poses_.emplace(std::string(name), lib);
+    return lib;
 }
 
 std::shared_ptr<const Clip> AnimLibrary::LoadClip(std::string_view name, std::string* error) {
@@ -342,62 +699,66 @@ std::shared_ptr<const Clip> AnimLibrary::LoadClip(std::string_view name, std::st
         SetError(error, "invalid clip name '" + std::string(name) + "'");
         return nullptr;
     }
-    Reader r(root_ + "/clips/" + std::string(name) + ".json");
-    try {
-        JsonDocument doc;
-        JsonRef root = r.Parse(doc);
-        r.OnlyMembers(root, "",
-                      {"skeleton", "poseLibrary", "length", "loop", "poses", "keys", "root", "events"});
-        const std::string skeletonName = r.AssetName(r.Require(root, "skeleton", ""), "skeleton");
+    LoadContext ctx;
+    ctx.file = root_ + "/clips/" + std::string(name) + ".json";
+    std::shared_ptr<Clip> clip;
+    auto build = [&] {
+        ClipFile file;
+        if (!ReadFile(file, ctx)) return false;
         std::string sub;
-        auto skeleton = LoadSkeleton(skeletonName, &sub);
-        if (!skeleton) r.Fail("skeleton", sub);
-        std::shared_ptr<const PoseLibrary> library;
-        if (JsonRef lib = root.find("poseLibrary"); lib.valid()) {
-            library = LoadPoses(r.AssetName(lib, "poseLibrary"), &sub);
-            if (!library) r.Fail("poseLibrary", sub);
-            if (library->skeleton != skeleton) {
-                r.Fail("poseLibrary", "pose library is for skeleton '" + library->skeletonName + "', not '" +
-                                          skeletonName + "'");
-            }
+        std::shared_ptr<const Skeleton> skeleton;
+        {
+            LoadScope at(ctx, "skeleton");
+            if (!CheckAssetName(file.skeleton, ctx)) return false;
+            skeleton = LoadSkeleton(file.skeleton, &sub);
+            if (!skeleton) return ctx.Fail(sub);
         }
-        bool loop = false;
-        if (JsonRef l = root.find("loop"); l.valid()) loop = r.Bool(l, "loop");
+        std::shared_ptr<const PoseLibrary> library;
+        if (file.poseLibrary) {
+            LoadScope at(ctx, "poseLibrary");
+            if (!CheckAssetName(*file.poseLibrary, ctx)) return false;
+            library = LoadPoses(*file.poseLibrary, &sub);
+            if (!library) return ctx.Fail(sub);
+            if (library->skeleton != skeleton)
+                return ctx.Fail("pose library is for skeleton '" + library->skeletonName + "', not '" +
+                                file.skeleton + "'");
+        }
+        PoseResolver resolver(*skeleton, file.poses, ctx, library ? &library->poses : nullptr);
+        if (!resolver.ResolveAll(ctx)) return false;
 
-        JsonRef localPoses = root.find("poses");
-        if (localPoses.valid()) r.Object(localPoses, "poses");
-        PoseResolver resolver(r, *skeleton, localPoses, "poses", library ? &library->poses : nullptr);
-        resolver.ResolveAll();
-
-        JsonRef keys = r.Array(r.Require(root, "keys", ""), "keys");
-        if (keys.size() == 0) r.Fail("keys", "a clip needs at least one key");
         struct Key {
             float time;
             ResolvedPose pose;
             Ease ease;
         };
         std::vector<Key> parsed;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const std::string at = Index("keys", i);
-            JsonRef k = r.Object(keys[i], at);
-            r.OnlyMembers(k, at, {"t", "pose", "ease"});
-            const float t = r.Number(r.Require(k, "t", at), Join(at, "t"));
-            if (t < 0) r.Fail(Join(at, "t"), "time must not be negative");
-            if (!parsed.empty() && t < parsed.back().time)
-                r.Fail(Join(at, "t"), "keys must be in time order");
-            JsonRef p = r.Require(k, "pose", at);
-            ResolvedPose pose = p.isString() ? resolver.Get(p.asString(), Join(at, "pose"))
-                                             : resolver.Build(p, Join(at, "pose"));
-            parsed.push_back({t, std::move(pose), r.EaseOf(k, at)});
+        {
+            LoadScope keys(ctx, "keys");
+            if (file.keys.empty()) return ctx.Fail("a clip needs at least one key");
+            for (size_t i = 0; i < file.keys.size(); ++i) {
+                const KeyDesc& k = file.keys[i];
+                LoadScope at(ctx, i);
+                if (k.t < 0) return ctx.FailAt("t", "time must not be negative");
+                if (!parsed.empty() && k.t < parsed.back().time)
+                    return ctx.FailAt("t", "keys must be in time order");
+                LoadScope pose(ctx, "pose");
+                ResolvedPose resolved;
+                if (k.pose.name) {
+                    const ResolvedPose* named = resolver.Get(*k.pose.name, ctx);
+                    if (!named) return false;
+                    resolved = *named;
+                } else if (!resolver.Build(k.pose.inlinePose, resolved, ctx)) {
+                    return false;
+                }
+                parsed.push_back({k.t, std::move(resolved), k.ease});
+            }
         }
-        float length = parsed.back().time;
-        if (JsonRef l = root.find("length"); l.valid()) {
-            length = r.Number(l, "length");
-            if (length < parsed.back().time) r.Fail("length", "shorter than the last key");
-        }
-        if (!(length > 0)) r.Fail("length", "a clip must last longer than 0 seconds");
+        const float length = file.length.value_or(parsed.back().time);
+        if (file.length && length < parsed.back().time)
+            return ctx.FailAt("length", "shorter than the last key");
+        if (!(length > 0)) return ctx.FailAt("length", "a clip must last longer than 0 seconds");
 
-        auto clip = std::make_shared<Clip>(std::string(name), skeleton->boneCount(), length, loop);
+        clip = std::make_shared<Clip>(std::string(name), skeleton->boneCount(), length, file.loop);
         bool positions = false;
         for (const Key& k : parsed)
             positions = positions || k.pose.movesPositions;
@@ -405,187 +766,67 @@ std::shared_ptr<const Clip> AnimLibrary::LoadClip(std::string_view name, std::st
             clip->AddKey(k.time, k.pose.rotations.data(), positions ? k.pose.positions.data() : nullptr,
                          k.ease);
         }
-
-        if (JsonRef rootKeys = root.find("root"); rootKeys.valid()) {
-            r.Array(rootKeys, "root");
-            for (size_t i = 0; i < rootKeys.size(); ++i) {
-                const std::string at = Index("root", i);
-                JsonRef k = r.Object(rootKeys[i], at);
-                r.OnlyMembers(k, at, {"t", "offset", "ease"});
-                const float t = r.Number(r.Require(k, "t", at), Join(at, "t"));
-                const Vec3 offset = r.Vector(r.Require(k, "offset", at), Join(at, "offset"));
-                if (!clip->AddRootKey(t, offset, r.EaseOf(k, at))) {
-                    r.Fail(Join(at, "t"), "root keys must be in time order within [0, length]");
-                }
+        {
+            LoadScope root(ctx, "root");
+            for (size_t i = 0; i < file.root.size(); ++i) {
+                const RootKeyDesc& k = file.root[i];
+                LoadScope at(ctx, i);
+                if (!clip->AddRootKey(k.t, k.offset, k.ease))
+                    return ctx.FailAt("t", "root keys must be in time order within [0, length]");
             }
         }
-
-        if (JsonRef events = root.find("events"); events.valid()) {
-            r.Array(events, "events");
-            for (size_t i = 0; i < events.size(); ++i) {
-                const std::string at = Index("events", i);
-                JsonRef e = r.Object(events[i], at);
-                r.OnlyMembers(e, at, {"t", "method", "string", "float", "int"});
-                ClipEvent ev;
-                ev.time = r.Number(r.Require(e, "t", at), Join(at, "t"));
-                ev.method = r.String(r.Require(e, "method", at), Join(at, "method"));
-                if (ev.method.empty()) r.Fail(Join(at, "method"), "empty method name");
-                int args = 0;
-                if (JsonRef s = e.find("string"); s.valid()) ev.arg = r.String(s, Join(at, "string")), ++args;
-                if (JsonRef f = e.find("float"); f.valid()) ev.arg = r.Number(f, Join(at, "float")), ++args;
-                if (JsonRef n = e.find("int"); n.valid()) ev.arg = r.Integer(n, Join(at, "int")), ++args;
-                if (args > 1) r.Fail(at, "an event takes at most one argument");
-                if (!clip->AddEvent(std::move(ev))) r.Fail(Join(at, "t"), "event time outside [0, length]");
-            }
+        LoadScope events(ctx, "events");
+        for (size_t i = 0; i < file.events.size(); ++i) {
+            const EventDesc& e = file.events[i];
+            LoadScope at(ctx, i);
+            ClipEvent ev;
+            ev.time = e.t;
+            ev.method = e.method;
+            if (e.text) ev.arg = *e.text;
+            if (e.number) ev.arg = *e.number;
+            if (e.whole) ev.arg = *e.whole;
+            if (!clip->AddEvent(std::move(ev))) return ctx.FailAt("t", "event time outside [0, length]");
         }
-        clips_.emplace(std::string(name), clip);
-        return clip;
-    } catch (const LoadFailure& f) {
-        SetError(error, f.message);
+        return true;
+    };
+    if (!build()) {
+        SetError(error, ctx.error());
         return nullptr;
     }
+    clips_.emplace(std::string(name), clip);
+    return clip;
 }
 
 namespace {
 
-AnimTransition ReadTransition(const Reader& r, JsonRef t, const std::string& at, const AnimatorController& c,
-                              bool fromAny) {
-    r.Object(t, at);
-    if (fromAny) {
-        r.OnlyMembers(t, at, {"to", "when", "exitTime", "blend", "self"});
-    } else {
-        r.OnlyMembers(t, at, {"to", "when", "exitTime", "blend"});
-    }
-    AnimTransition tr;
-    const std::string to = r.String(r.Require(t, "to", at), Join(at, "to"));
-    tr.to = c.FindState(to);
-    if (tr.to < 0) r.Fail(Join(at, "to"), "unknown state '" + to + "'");
-    if (JsonRef e = t.find("exitTime"); e.valid()) {
+// The transition the file describes, against the controller's states and parameters.
+bool BuildTransition(const TransitionDesc& t, const AnimatorController& c, AnimTransition& tr,
+                     LoadContext& ctx) {
+    tr.to = c.FindState(t.to);
+    if (tr.to < 0) return ctx.FailAt("to", "unknown state '" + t.to + "'");
+    if (t.exitTime) {
         tr.hasExitTime = true;
-        tr.exitTime = r.Number(e, Join(at, "exitTime"));
-        if (tr.exitTime < 0) r.Fail(Join(at, "exitTime"), "must not be negative");
+        tr.exitTime = *t.exitTime;
     }
-    if (JsonRef b = t.find("blend"); b.valid()) {
-        tr.blend = r.Number(b, Join(at, "blend"));
-        if (tr.blend < 0) r.Fail(Join(at, "blend"), "must not be negative");
+    tr.blend = t.blend;
+    if (t.self) tr.self = *t.self;
+    LoadScope when(ctx, "when");
+    for (size_t i = 0; i < t.when.size(); ++i) {
+        const ConditionDesc& d = t.when[i];
+        LoadScope at(ctx, i);
+        LoadScope kind(ctx, d.kindName);
+        AnimCondition cond;
+        cond.parameter = c.FindParameter(d.parameter);
+        if (cond.parameter < 0) return ctx.Fail("unknown parameter '" + d.parameter + "'");
+        const AnimParamType actual = c.parameter(cond.parameter).type;
+        if (actual != d.kind)
+            return ctx.Fail("parameter '" + d.parameter + "' is a " + AnimParamTypeName(actual) + ", not a " +
+                            d.kindName);
+        cond.op = d.op;
+        cond.value = d.value;
+        tr.conditions.push_back(cond);
     }
-    if (JsonRef s = t.find("self"); s.valid()) {
-        const std::string mode = r.String(s, Join(at, "self"));
-        if (mode == "skip") {
-            tr.self = SelfTransition::Skip;
-        } else if (mode == "restart") {
-            tr.self = SelfTransition::Restart;
-        } else if (mode == "absorb") {
-            tr.self = SelfTransition::Absorb;
-        } else {
-            r.Fail(Join(at, "self"), "unknown mode '" + mode + "' (skip, restart, absorb)");
-        }
-    }
-    if (JsonRef when = t.find("when"); when.valid()) {
-        r.Array(when, Join(at, "when"));
-        for (size_t i = 0; i < when.size(); ++i) {
-            const std::string ca = Index(Join(at, "when"), i);
-            JsonRef cond = r.Object(when[i], ca);
-            static const std::pair<const char*, AnimParamType> kinds[] = {{"trigger", AnimParamType::Trigger},
-                                                                          {"bool", AnimParamType::Bool},
-                                                                          {"float", AnimParamType::Float},
-                                                                          {"int", AnimParamType::Int}};
-            const char* kindName = nullptr;
-            AnimParamType kind = AnimParamType::Trigger;
-            for (const auto& [k, type] : kinds) {
-                if (cond.has(k)) {
-                    if (kindName) r.Fail(ca, "a condition tests one parameter");
-                    kindName = k;
-                    kind = type;
-                }
-            }
-            if (!kindName) r.Fail(ca, "expected one of trigger, bool, float, int");
-            const std::string param = r.String(cond.find(kindName), Join(ca, kindName));
-            AnimCondition c2;
-            c2.parameter = c.FindParameter(param);
-            if (c2.parameter < 0) r.Fail(Join(ca, kindName), "unknown parameter '" + param + "'");
-            const AnimParamType actual = c.parameter(c2.parameter).type;
-            if (actual != kind) {
-                r.Fail(Join(ca, kindName),
-                       "parameter '" + param + "' is a " + AnimParamTypeName(actual) + ", not a " + kindName);
-            }
-            switch (kind) {
-                case AnimParamType::Trigger:
-                    r.OnlyMembers(cond, ca, {"trigger"});
-                    c2.op = ConditionOp::TriggerSet;
-                    break;
-                case AnimParamType::Bool:
-                    r.OnlyMembers(cond, ca, {"bool", "is"});
-                    c2.op = r.Bool(r.Require(cond, "is", ca), Join(ca, "is")) ? ConditionOp::IsTrue
-                                                                              : ConditionOp::IsFalse;
-                    break;
-                case AnimParamType::Float:
-                case AnimParamType::Int: {
-                    if (kind == AnimParamType::Float) {
-                        r.OnlyMembers(cond, ca, {"float", "greater", "less"});
-                    } else {
-                        r.OnlyMembers(cond, ca, {"int", "greater", "less", "equals", "notEquals"});
-                    }
-                    static const std::pair<const char*, ConditionOp> ops[] = {
-                        {"greater", ConditionOp::Greater},
-                        {"less", ConditionOp::Less},
-                        {"equals", ConditionOp::Equals},
-                        {"notEquals", ConditionOp::NotEquals}};
-                    int found = 0;
-                    for (const auto& [name, op] : ops) {
-                        if (JsonRef v = cond.find(name); v.valid()) {
-                            ++found;
-                            c2.op = op;
-                            c2.value = kind == AnimParamType::Int
-                                           ? static_cast<float>(r.Integer(v, Join(ca, name)))
-                                           : r.Number(v, Join(ca, name));
-                        }
-                    }
-                    if (found != 1) r.Fail(ca, "expected exactly one comparison");
-                    break;
-                }
-            }
-            tr.conditions.push_back(c2);
-        }
-    }
-    if (tr.conditions.empty() && !tr.hasExitTime)
-        r.Fail(at, "a transition needs a condition or an exit time");
-    return tr;
-}
-
-StateBehaviourDesc ReadBehaviour(const Reader& r, JsonRef b, const std::string& at) {
-    r.Object(b, at);
-    StateBehaviourDesc desc;
-    desc.type = r.String(r.Require(b, "type", at), Join(at, "type"));
-    const StateBehaviourType* type = FindStateBehaviourType(desc.type);
-    if (!type) r.Fail(Join(at, "type"), "unknown behaviour type '" + desc.type + "'");
-    for (const std::string& key : b.keys()) {
-        if (key == "type") continue;
-        const std::string fa = Join(at, key);
-        const BehaviourFieldKind* kind = nullptr;
-        for (const auto& [name, k] : type->fields) {
-            if (name == key) kind = &k;
-        }
-        if (!kind) r.Fail(fa, "unknown member of behaviour '" + desc.type + "'");
-        JsonRef v = b.find(key);
-        AnimValue value;
-        switch (*kind) {
-            case BehaviourFieldKind::Bool:
-                value = r.Bool(v, fa) ? 1 : 0;
-                break;
-            case BehaviourFieldKind::Int:
-                value = r.Integer(v, fa);
-                break;
-            case BehaviourFieldKind::Float:
-                value = r.Number(v, fa);
-                break;
-            case BehaviourFieldKind::String:
-                value = r.String(v, fa);
-                break;
-        }
-        desc.fields.emplace_back(key, std::move(value));
-    }
-    return desc;
+    return true;
 }
 
 }  // namespace
@@ -597,124 +838,92 @@ std::shared_ptr<const AnimatorController> AnimLibrary::LoadController(std::strin
         SetError(error, "invalid controller name '" + std::string(name) + "'");
         return nullptr;
     }
-    Reader r(root_ + "/controllers/" + std::string(name) + ".json");
-    try {
-        JsonDocument doc;
-        JsonRef root = r.Parse(doc);
-        r.OnlyMembers(root, "", {"skeleton", "parameters", "defaultState", "states", "anyState"});
-        const std::string skeletonName = r.AssetName(r.Require(root, "skeleton", ""), "skeleton");
+    LoadContext ctx;
+    ctx.file = root_ + "/controllers/" + std::string(name) + ".json";
+    std::shared_ptr<AnimatorController> c;
+    auto build = [&] {
+        ControllerFile file;
+        if (!ReadFile(file, ctx)) return false;
         std::string sub;
-        auto skeleton = LoadSkeleton(skeletonName, &sub);
-        if (!skeleton) r.Fail("skeleton", sub);
-        auto c = std::make_shared<AnimatorController>(std::string(name), skeleton);
-
-        if (JsonRef params = root.find("parameters"); params.valid()) {
-            r.Object(params, "parameters");
-            for (const std::string& pname : params.keys()) {
-                const std::string at = Join("parameters", pname);
-                JsonRef p = params.find(pname);
-                AnimParameter param;
-                param.name = pname;
-                std::string type;
-                JsonRef def;
-                if (p.isString()) {
-                    type = p.asString();
-                } else {
-                    r.Object(p, at);
-                    r.OnlyMembers(p, at, {"type", "default"});
-                    type = r.String(r.Require(p, "type", at), Join(at, "type"));
-                    def = p.find("default");
-                }
-                if (type == "trigger") {
-                    param.type = AnimParamType::Trigger;
-                    if (def.valid()) r.Fail(Join(at, "default"), "a trigger has no default");
-                } else if (type == "bool") {
-                    param.type = AnimParamType::Bool;
-                    if (def.valid()) param.defaultFloat = r.Bool(def, Join(at, "default")) ? 1.0f : 0.0f;
-                } else if (type == "float") {
-                    param.type = AnimParamType::Float;
-                    if (def.valid()) param.defaultFloat = r.Number(def, Join(at, "default"));
-                } else if (type == "int") {
-                    param.type = AnimParamType::Int;
-                    if (def.valid()) param.defaultInt = r.Integer(def, Join(at, "default"));
-                } else {
-                    r.Fail(at, "unknown parameter type '" + type + "' (trigger, bool, float, int)");
-                }
-                c->AddParameter(std::move(param));
-            }
+        std::shared_ptr<const Skeleton> skeleton;
+        {
+            LoadScope at(ctx, "skeleton");
+            if (!CheckAssetName(file.skeleton, ctx)) return false;
+            skeleton = LoadSkeleton(file.skeleton, &sub);
+            if (!skeleton) return ctx.Fail(sub);
+        }
+        c = std::make_shared<AnimatorController>(std::string(name), skeleton);
+        for (const auto& [pname, p] : file.parameters) {
+            AnimParameter param = p;
+            param.name = pname;
+            c->AddParameter(std::move(param));
         }
 
-        JsonRef states = r.Object(r.Require(root, "states", ""), "states");
-        if (states.size() == 0) r.Fail("states", "a controller needs at least one state");
-        for (const std::string& sname : states.keys()) {
-            const std::string at = Join("states", sname);
-            JsonRef s = r.Object(states.find(sname), at);
-            r.OnlyMembers(s, at, {"clip", "speed", "transitions", "behaviours", "resetTriggers"});
-            AnimState state;
-            state.name = sname;
-            const std::string clipName = r.AssetName(r.Require(s, "clip", at), Join(at, "clip"));
-            state.clip = LoadClip(clipName, &sub);
-            if (!state.clip) r.Fail(Join(at, "clip"), sub);
-            if (state.clip->boneCount() != skeleton->boneCount()) {
-                r.Fail(Join(at, "clip"), "clip '" + clipName + "' is for another skeleton");
+        {
+            LoadScope states(ctx, "states");
+            if (file.states.empty()) return ctx.Fail("a controller needs at least one state");
+            for (const auto& [sname, s] : file.states) {
+                LoadScope at(ctx, sname);
+                LoadScope clipAt(ctx, "clip");
+                AnimState state;
+                state.name = sname;
+                state.speed = s.speed;
+                state.behaviours = s.behaviours;
+                if (!CheckAssetName(s.clip, ctx)) return false;
+                state.clip = LoadClip(s.clip, &sub);
+                if (!state.clip) return ctx.Fail(sub);
+                if (state.clip->boneCount() != skeleton->boneCount())
+                    return ctx.Fail("clip '" + s.clip + "' is for another skeleton");
+                c->AddState(std::move(state));
             }
-            if (JsonRef sp = s.find("speed"); sp.valid()) {
-                state.speed = r.Number(sp, Join(at, "speed"));
-                if (state.speed < 0) r.Fail(Join(at, "speed"), "must not be negative");
-            }
-            if (JsonRef bs = s.find("behaviours"); bs.valid()) {
-                r.Array(bs, Join(at, "behaviours"));
-                for (size_t i = 0; i < bs.size(); ++i) {
-                    state.behaviours.push_back(ReadBehaviour(r, bs[i], Index(Join(at, "behaviours"), i)));
+            for (const auto& [sname, s] : file.states) {
+                LoadScope at(ctx, sname);
+                LoadScope resets(ctx, "resetTriggers");
+                AnimState& state = c->state(c->FindState(sname));
+                for (size_t i = 0; i < s.resetTriggers.size(); ++i) {
+                    const int p = c->FindParameter(s.resetTriggers[i]);
+                    if (p < 0 || c->parameter(p).type != AnimParamType::Trigger) {
+                        LoadScope entry(ctx, i);
+                        return ctx.Fail("no trigger parameter '" + s.resetTriggers[i] + "'");
+                    }
+                    state.resetTriggers.push_back(p);
                 }
             }
-            c->AddState(std::move(state));
-        }
-        for (const std::string& sname : states.keys()) {
-            JsonRef resets = states.find(sname).find("resetTriggers");
-            if (!resets.valid()) continue;
-            const std::string at = Join(Join("states", sname), "resetTriggers");
-            r.Array(resets, at);
-            AnimState& state = c->state(c->FindState(sname));
-            for (size_t i = 0; i < resets.size(); ++i) {
-                const std::string name = r.String(resets[i], Index(at, i));
-                const int p = c->FindParameter(name);
-                if (p < 0 || c->parameter(p).type != AnimParamType::Trigger) {
-                    r.Fail(Index(at, i), "no trigger parameter '" + name + "'");
+            // Transitions second, so that they may name states further down the file.
+            for (const auto& [sname, s] : file.states) {
+                LoadScope at(ctx, sname);
+                LoadScope transitions(ctx, "transitions");
+                AnimState& state = c->state(c->FindState(sname));
+                for (size_t i = 0; i < s.transitions.size(); ++i) {
+                    LoadScope entry(ctx, i);
+                    AnimTransition tr;
+                    if (!BuildTransition(s.transitions[i], *c, tr, ctx)) return false;
+                    state.transitions.push_back(std::move(tr));
                 }
-                state.resetTriggers.push_back(p);
             }
         }
-        // Transitions second, so that they may name states further down the file.
-        for (const std::string& sname : states.keys()) {
-            const std::string at = Join("states", sname);
-            JsonRef ts = states.find(sname).find("transitions");
-            if (!ts.valid()) continue;
-            r.Array(ts, Join(at, "transitions"));
-            AnimState& state = c->state(c->FindState(sname));
-            for (size_t i = 0; i < ts.size(); ++i) {
-                state.transitions.push_back(
-                    ReadTransition(r, ts[i], Index(Join(at, "transitions"), i), *c, false));
+        {
+            LoadScope any(ctx, "anyState");
+            for (size_t i = 0; i < file.anyState.size(); ++i) {
+                LoadScope entry(ctx, i);
+                AnimTransition tr;
+                if (!BuildTransition(file.anyState[i], *c, tr, ctx)) return false;
+                c->AddAnyStateTransition(std::move(tr));
             }
         }
-        if (JsonRef any = root.find("anyState"); any.valid()) {
-            r.Array(any, "anyState");
-            for (size_t i = 0; i < any.size(); ++i) {
-                c->AddAnyStateTransition(ReadTransition(r, any[i], Index("anyState", i), *c, true));
-            }
-        }
-        if (JsonRef d = root.find("defaultState"); d.valid()) {
-            const std::string def = r.String(d, "defaultState");
-            const int index = c->FindState(def);
-            if (index < 0) r.Fail("defaultState", "unknown state '" + def + "'");
+        if (file.defaultState) {
+            const int index = c->FindState(*file.defaultState);
+            if (index < 0) return ctx.FailAt("defaultState", "unknown state '" + *file.defaultState + "'");
             c->SetDefaultState(index);
         }
-        controllers_.emplace(std::string(name), c);
-        return c;
-    } catch (const LoadFailure& f) {
-        SetError(error, f.message);
+        return true;
+    };
+    if (!build()) {
+        SetError(error, ctx.error());
         return nullptr;
     }
+    controllers_.emplace(std::string(name), c);
+    return c;
 }
 
 std::vector<std::string> AnimLibrary::ValidateAll() {

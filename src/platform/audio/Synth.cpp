@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/audio/SynthVoice.h"
 
 namespace kezo::platform {
 
-using nlohmann::json;
 using namespace synth;
 
 namespace {
@@ -35,19 +33,6 @@ uint64_t StableHash(std::string_view text) {
     return h;
 }
 
-// Parses JSON text; a syntax error becomes a RecipeError with nlohmann's position text.
-json ParseText(std::string_view text) {
-    try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        auto bracket = what.find("] ");
-        if (what.rfind("[json.exception", 0) == 0 && bracket != std::string::npos)
-            what = what.substr(bracket + 2);
-        throw RecipeError("", "invalid JSON: " + what);
-    }
-}
-
 std::string StemOf(const std::string& fileName) {
     std::string name = fileName;
     auto slash = name.find_last_of("/\\");
@@ -62,39 +47,48 @@ std::string StemOf(const std::string& fileName) {
     return name;
 }
 
+// The members recipes and scores share.
 struct CommonHeader {
     std::string name;
     int sampleRate = 44100;
     int channels = 1;
     SampleFormat format = SampleFormat::Int16;
-    uint64_t seed = 1;
+    int64_t seed = 1;
     double gain = 1;
-    double normalizePeak = 0.89;
+    NormalizePeak normalize;
 };
 
-CommonHeader ReadHeader(ObjectReader& r, const std::string& fileName, int defaultChannels) {
-    CommonHeader h;
-    r.String("comment", "");
-    h.name = r.String("name", StemOf(fileName));
-    h.sampleRate = static_cast<int>(r.Integer("sampleRate", 44100, 8000, 96000));
-    h.channels = static_cast<int>(r.Integer("channels", defaultChannels, 1, 2));
-    h.format = r.Choice("format", 0, {"int16", "float"}) == 0 ? SampleFormat::Int16 : SampleFormat::Float32;
-    h.seed = static_cast<uint64_t>(r.Integer("seed", 1, INT32_MIN, INT32_MAX));
-    h.gain = r.Number("gain", 1, 0, 16);
-    h.normalizePeak = ReadNormalize(r);
-    return h;
+template <class T>
+void HeaderMembers(RecordBuilder<T>& r) {
+    r.Ignore("comment")
+        .Field("name", &T::name)
+        .Field("sampleRate", &T::sampleRate, Range{8000, 96000})
+        .Field("channels", &T::channels, Range{1, 2})
+        .Choice("format", &T::format, {{"int16", SampleFormat::Int16}, {"float", SampleFormat::Float32}})
+        .Field("seed", &T::seed, Range{INT32_MIN, INT32_MAX})
+        .Field("gain", &T::gain, Range{0, 16})
+        .Field("normalize", &T::normalize);
 }
+
+// A sound recipe as written.
+struct RecipeFile : CommonHeader {
+    VoiceList<VoiceContext::Recipe> voices;
+    std::optional<double> length;
+
+    static void Reflect(RecordBuilder<RecipeFile>& r) {
+        HeaderMembers(r);
+        r.Field("voices", &RecipeFile::voices)
+            .Required()
+            .Field("length", &RecipeFile::length, Range{0.001, kMaxSoundSeconds});
+    }
+};
 
 template <class Fn>
 std::shared_ptr<AudioClip> Guarded(const std::string& fileName, std::string* error, Fn&& fn) {
     try {
         return fn();
-    } catch (const RecipeError& e) {
-        if (error) *error = fileName + ": " + e.what();
     } catch (const std::bad_alloc&) {
         if (error) *error = fileName + ": out of memory while rendering";
-    } catch (const json::exception& e) {
-        if (error) *error = fileName + ": " + e.what();
     }
     return nullptr;
 }
@@ -103,17 +97,17 @@ std::shared_ptr<AudioClip> Guarded(const std::string& fileName, std::string* err
 AudioClip::Samples Finish(std::vector<float> mix, const CommonHeader& h) {
     AudioClip::Samples out;
     if (h.format == SampleFormat::Float32) {
-        Normalize(mix, h.normalizePeak, h.gain);
+        Normalize(mix, h.normalize.peak, h.gain);
         out.float32 = std::move(mix);
         return out;
     }
     // Normalize's scaling and clamping, fused with the conversion to 16-bit.
     double scale = h.gain;
-    if (h.normalizePeak > 0) {
+    if (h.normalize.peak > 0) {
         float current = 0;
         for (float v : mix)
             current = std::max(current, std::abs(v));
-        if (current > 0) scale *= h.normalizePeak / current;
+        if (current > 0) scale *= h.normalize.peak / current;
     }
     out.int16.resize(mix.size());
     for (size_t i = 0; i < mix.size(); ++i)
@@ -127,11 +121,8 @@ struct Step {
     double velocity = 1;
 };
 
-Step ReadStep(const json& value, const std::string& field, bool pitched) {
-    if (!value.is_string())
-        throw RecipeError(
-            field, "must be a step text such as \"C4:1\", \"r:0.5\" or \"x:0.25\", got " + value.dump());
-    std::string text = value.get<std::string>();
+// Reads a step text ("C4:1", "r:0.5", "C4+E4+G4:2:0.8", "x:0.25") at the context's path.
+bool ReadStep(const std::string& text, bool pitched, Step& out, LoadContext& ctx) {
     Step step;
     std::vector<std::string> parts;
     size_t start = 0;
@@ -141,38 +132,43 @@ Step ReadStep(const json& value, const std::string& field, bool pitched) {
         if (colon == std::string::npos) break;
         start = colon + 1;
     }
-    if (parts.size() > 3)
-        throw RecipeError(field, "too many ':' in " + Quoted(text) + " (note:beats:velocity)");
-    auto number = [&](const std::string& s, const char* what, double min, double max) {
+    if (parts.size() > 3) return ctx.Fail("too many ':' in " + Quoted(text) + " (note:beats:velocity)");
+    auto number = [&](const std::string& s, const char* what, double min, double max, double& value) {
         char* end = nullptr;
         double d = std::strtod(s.c_str(), &end);
         if (s.empty() || end != s.c_str() + s.size() || !(d >= min && d <= max))
-            throw RecipeError(field, std::string(what) + " in " + Quoted(text) + " must be a number in " +
-                                         RangeText(min, max));
-        return d;
+            return ctx.Fail(std::string(what) + " in " + Quoted(text) + " must be a number in " +
+                            RangeText(min, max));
+        value = d;
+        return true;
     };
-    if (parts.size() >= 2) step.beats = number(parts[1], "beats", 0.001, 1024);
-    if (parts.size() == 3) step.velocity = number(parts[2], "velocity", 0, 1);
+    if (parts.size() >= 2 && !number(parts[1], "beats", 0.001, 1024, step.beats)) return false;
+    if (parts.size() == 3 && !number(parts[2], "velocity", 0, 1, step.velocity)) return false;
     const std::string& head = parts[0];
-    if (head == "r" || head == "rest" || head == "-") return step;
-    if (head == "x") {
-        if (pitched) throw RecipeError(field, "\"x\" is a drum hit; a pitched instrument needs a note name");
-        step.notes.push_back(0);
-        return step;
+    if (head == "r" || head == "rest" || head == "-") {
+        out = step;
+        return true;
     }
-    if (!pitched) throw RecipeError(field, "a drum instrument plays \"x\" hits, got " + Quoted(head));
+    if (head == "x") {
+        if (pitched) return ctx.Fail("\"x\" is a drum hit; a pitched instrument needs a note name");
+        step.notes.push_back(0);
+        out = step;
+        return true;
+    }
+    if (!pitched) return ctx.Fail("a drum instrument plays \"x\" hits, got " + Quoted(head));
     size_t s = 0;
     while (true) {
         size_t plus = head.find('+', s);
         std::string note = head.substr(s, plus - s);
         double hz = 0;
         if (!NoteFrequency(note, &hz))
-            throw RecipeError(field, Quoted(note) + " is not a note name (like C4, F#3, Bb2)");
+            return ctx.Fail(Quoted(note) + " is not a note name (like C4, F#3, Bb2)");
         step.notes.push_back(hz);
         if (plus == std::string::npos) break;
         s = plus + 1;
     }
-    return step;
+    out = step;
+    return true;
 }
 
 struct Instrument {
@@ -180,7 +176,100 @@ struct Instrument {
     double gain = 1;
     double gate = 1;
     std::vector<VoiceDesc> voices;
+
+    static void Reflect(RecordBuilder<Instrument>& r) {
+        r.Ignore("comment")
+            .Field("pitched", &Instrument::pitched)
+            .Field("gain", &Instrument::gain, Range{0, 16})
+            .Field("gate", &Instrument::gate, Range{0.01, 1})
+            // Read by the check: whether the voices are pitched depends on "pitched".
+            .Ignore("voices")
+            .Required()
+            .Check([](Instrument& inst, JsonRef v, LoadContext& ctx) {
+                LoadScope at(ctx, "voices");
+                JsonRef list = v.find("voices");
+                if (!list.isArray() || list.size() == 0)
+                    return ctx.Fail(std::string("expected a list of at least one voice, found ") +
+                                    (list.isArray() ? "an empty list" : list.typeName()));
+                inst.voices.resize(list.size());
+                for (size_t i = 0; i < list.size(); ++i) {
+                    LoadScope voice(ctx, i);
+                    if (!ReadVoice(
+                            inst.voices[i], list[i], ctx,
+                            inst.pitched ? VoiceContext::PitchedInstrument : VoiceContext::DrumInstrument))
+                        return false;
+                }
+                return true;
+            });
+    }
 };
+
+struct Track {
+    std::string instrument;
+    std::vector<std::string> patterns;
+    int64_t repeat = 1;
+    double offset = 0;
+    double gain = 1;
+    double pan = 0;
+
+    static void Reflect(RecordBuilder<Track>& r) {
+        r.Ignore("comment")
+            .Field("instrument", &Track::instrument)
+            .Required()
+            .Field("patterns", &Track::patterns)
+            .Required()
+            .Field("repeat", &Track::repeat, Range{1, 4096})
+            .Field("offset", &Track::offset, Range{0, 16384})
+            .Field("gain", &Track::gain, Range{0, 16})
+            .Field("pan", &Track::pan, Range{-1, 1})
+            .Check([](Track& t, JsonRef, LoadContext& ctx) {
+                return !t.patterns.empty() || ctx.FailAt("patterns", "expected at least one pattern name");
+            });
+    }
+};
+
+// A music score as written.
+struct ScoreFile : CommonHeader {
+    double tempo = 120;
+    double beatsPerBar = 4;
+    std::optional<double> bars;
+    std::optional<double> beats;
+    NamedList<Instrument> instruments;
+    NamedList<std::vector<std::string>> patterns;
+    std::vector<Track> tracks;
+
+    static void Reflect(RecordBuilder<ScoreFile>& r) {
+        HeaderMembers(r);
+        r.Field("tempo", &ScoreFile::tempo, Range{20, 400})
+            .Required()
+            .Field("beatsPerBar", &ScoreFile::beatsPerBar, Range{1, 32})
+            .Field("bars", &ScoreFile::bars, Range{0.25, 4096})
+            .Field("beats", &ScoreFile::beats, Range{0.25, 16384})
+            .Field("instruments", &ScoreFile::instruments)
+            .Required()
+            .Field("patterns", &ScoreFile::patterns)
+            .Required()
+            .Field("tracks", &ScoreFile::tracks)
+            .Required()
+            .Check([](ScoreFile& f, JsonRef, LoadContext& ctx) {
+                if (f.bars && f.beats) return ctx.FailAt("beats", "give either bars or beats, not both");
+                if (f.instruments.empty())
+                    return ctx.FailAt("instruments", "expected at least one instrument");
+                if (f.tracks.empty()) return ctx.FailAt("tracks", "expected at least one track");
+                // Patterns no track plays are still checked, so a typo does not hide until it is used.
+                LoadScope patterns(ctx, "patterns");
+                for (const auto& [name, steps] : f.patterns)
+                    if (steps.empty()) return ctx.FailAt(name, "expected at least one step");
+                return true;
+            });
+    }
+};
+
+// A recipe or score that could not be read: no clip, and the reader's error.
+std::shared_ptr<AudioClip> Failed(const LoadContext& ctx, std::string* error) {
+    if (error) *error = ctx.error();
+    return nullptr;
+}
 
 }  // namespace
 
@@ -227,35 +316,32 @@ std::shared_ptr<AudioClip> RenderMusicScore(std::string_view text, const std::st
 
 std::shared_ptr<AudioClip> PlanSoundRecipe(std::string_view text, const std::string& fileName,
                                            std::string* error) {
-    return Guarded(fileName, error, [&]() {
-        json doc = ParseText(text);
-        ObjectReader r(doc, "");
-        CommonHeader h = ReadHeader(r, fileName, 1);
-        const json* voicesJson = r.Get("voices");
-        if (!voicesJson) throw RecipeError("voices", "is required");
-        if (!voicesJson->is_array() || voicesJson->empty())
-            throw RecipeError("voices", "must be a non-empty array of voices");
-        std::vector<VoiceDesc> voices;
-        double end = 0;
-        for (size_t i = 0; i < voicesJson->size(); ++i) {
-            voices.push_back(ReadVoice((*voicesJson)[i], r.FieldIndex("voices", i), VoiceContext::Recipe));
-            const VoiceDesc& v = voices.back();
-            end = std::max(end, v.offset + v.duration + v.envelope.release);
-        }
-        double length = r.Number("length", end, 0.001, kMaxSoundSeconds);
-        if (!r.Has("length") && end > kMaxSoundSeconds)
-            throw RecipeError("voices", "the sound would last " + std::to_string(end) + " s, more than the " +
-                                            std::to_string(static_cast<int>(kMaxSoundSeconds)) +
-                                            " s allowed");
-        r.Finish();
+    LoadContext ctx;
+    ctx.file = fileName;
+    JsonDocument doc;
+    RecipeFile h;
+    h.name = StemOf(fileName);
+    if (!ParseDocument(doc, text, ctx) || !ReadRecord(h, doc.root(), ctx)) return Failed(ctx, error);
+    std::vector<VoiceDesc> voices = std::move(h.voices.voices);
+    double end = 0;
+    for (const VoiceDesc& v : voices)
+        end = std::max(end, v.offset + v.duration + v.envelope.release);
+    if (!h.length && end > kMaxSoundSeconds) {
+        ctx.FailAt("voices", "the sound would last " + std::to_string(end) + " s, more than the " +
+                                 std::to_string(static_cast<int>(kMaxSoundSeconds)) + " s allowed");
+        return Failed(ctx, error);
+    }
+    const double length = h.length.value_or(end);
 
+    return Guarded(fileName, error, [&]() {
         const int64_t frames = std::max<int64_t>(1, std::llround(length * h.sampleRate));
-        auto make = [voices = std::move(voices), h, frames]() {
+        auto make = [voices = std::move(voices), h = CommonHeader(h), frames]() {
             std::vector<float> mix(static_cast<size_t>(frames * h.channels), 0.0f);
             std::vector<float> rendered;
+            const uint64_t seed = static_cast<uint64_t>(h.seed);
             for (size_t i = 0; i < voices.size(); ++i) {
                 const VoiceDesc& v = voices[i];
-                RenderVoice(v, h.sampleRate, v.duration, 0, MixSeed(h.seed, i), rendered);
+                RenderVoice(v, h.sampleRate, v.duration, 0, MixSeed(seed, i), rendered);
                 MixVoice(rendered, 1.0, v.pan, h.channels, std::llround(v.offset * h.sampleRate), false, mix);
             }
             return Finish(std::move(mix), h);
@@ -267,120 +353,85 @@ std::shared_ptr<AudioClip> PlanSoundRecipe(std::string_view text, const std::str
 
 std::shared_ptr<AudioClip> PlanMusicScore(std::string_view text, const std::string& fileName,
                                           std::string* error) {
-    return Guarded(fileName, error, [&]() {
-        json doc = ParseText(text);
-        ObjectReader r(doc, "");
-        CommonHeader h = ReadHeader(r, fileName, 2);
-        const double tempo = r.RequiredNumber("tempo", 20, 400);
-        const double secondsPerBeat = 60.0 / tempo;
-        const double beatsPerBar = r.Number("beatsPerBar", 4, 1, 32);
-        if (r.Has("bars") && r.Has("beats"))
-            throw RecipeError("beats", "give either bars or beats, not both");
-        double loopBeats = -1;
-        if (r.Has("bars")) loopBeats = r.Number("bars", 1, 0.25, 4096) * beatsPerBar;
-        if (r.Has("beats")) loopBeats = r.Number("beats", 1, 0.25, 16384);
+    LoadContext ctx;
+    ctx.file = fileName;
+    JsonDocument doc;
+    ScoreFile h;
+    h.name = StemOf(fileName);
+    h.channels = 2;
+    if (!ParseDocument(doc, text, ctx) || !ReadRecord(h, doc.root(), ctx)) return Failed(ctx, error);
+    const double secondsPerBeat = 60.0 / h.tempo;
+    double loopBeats = -1;
+    if (h.bars) loopBeats = *h.bars * h.beatsPerBar;
+    if (h.beats) loopBeats = *h.beats;
 
-        std::map<std::string, Instrument> instruments;
-        const json* instrumentsJson = r.Get("instruments");
-        if (!instrumentsJson) throw RecipeError("instruments", "is required");
-        if (!instrumentsJson->is_object() || instrumentsJson->empty())
-            throw RecipeError("instruments", "must be an object of named instruments");
-        for (auto it = instrumentsJson->begin(); it != instrumentsJson->end(); ++it) {
-            ObjectReader ir(it.value(), "instruments." + it.key());
-            Instrument inst;
-            ir.String("comment", "");
-            inst.pitched = ir.Bool("pitched", true);
-            inst.gain = ir.Number("gain", 1, 0, 16);
-            inst.gate = ir.Number("gate", 1, 0.01, 1);
-            const json* vj = ir.Get("voices");
-            if (!vj || !vj->is_array() || vj->empty())
-                throw RecipeError(ir.Field("voices"), "must be a non-empty array of voices");
-            for (size_t i = 0; i < vj->size(); ++i)
-                inst.voices.push_back(
-                    ReadVoice((*vj)[i], ir.FieldIndex("voices", i),
-                              inst.pitched ? VoiceContext::PitchedInstrument : VoiceContext::DrumInstrument));
-            ir.Finish();
-            instruments[it.key()] = std::move(inst);
+    struct Note {
+        const Instrument* instrument;
+        std::string instrumentName;
+        double beat;
+        double beats;
+        double frequency;
+        double gain;
+        double pan;
+    };
+    std::vector<Note> notes;
+    double songBeats = 0;
+    for (size_t t = 0; t < h.tracks.size(); ++t) {
+        const Track& track = h.tracks[t];
+        LoadScope tracks(ctx, "tracks");
+        LoadScope at(ctx, t);
+        const Instrument* inst = h.instruments.Find(track.instrument);
+        if (!inst) {
+            ctx.FailAt("instrument", "no instrument named " + Quoted(track.instrument));
+            return Failed(ctx, error);
         }
-
-        const json* patternsJson = r.Get("patterns");
-        if (!patternsJson) throw RecipeError("patterns", "is required");
-        if (!patternsJson->is_object()) throw RecipeError("patterns", "must be an object of named patterns");
-
-        struct Note {
-            const Instrument* instrument;
-            std::string instrumentName;
-            double beat;
-            double beats;
-            double frequency;
-            double gain;
-            double pan;
-        };
-        std::vector<Note> notes;
-        const json* tracksJson = r.Get("tracks");
-        if (!tracksJson) throw RecipeError("tracks", "is required");
-        if (!tracksJson->is_array() || tracksJson->empty())
-            throw RecipeError("tracks", "must be a non-empty array");
-        double songBeats = 0;
-        for (size_t t = 0; t < tracksJson->size(); ++t) {
-            ObjectReader tr((*tracksJson)[t], r.FieldIndex("tracks", t));
-            tr.String("comment", "");
-            std::string instName = tr.String("instrument", "");
-            if (!tr.Has("instrument")) throw RecipeError(tr.Field("instrument"), "is required");
-            auto inst = instruments.find(instName);
-            if (inst == instruments.end())
-                throw RecipeError(tr.Field("instrument"), "no instrument named " + Quoted(instName));
-            const json* list = tr.Get("patterns");
-            if (!list || !list->is_array() || list->empty())
-                throw RecipeError(tr.Field("patterns"), "must be a non-empty array of pattern names");
-            const int64_t repeat = tr.Integer("repeat", 1, 1, 4096);
-            const double offset = tr.Number("offset", 0, 0, 16384);
-            const double gain = tr.Number("gain", 1, 0, 16);
-            const double pan = tr.Number("pan", 0, -1, 1);
-            tr.Finish();
-            double beat = offset;
-            for (int64_t rep = 0; rep < repeat; ++rep) {
-                for (size_t p = 0; p < list->size(); ++p) {
-                    std::string field = tr.FieldIndex("patterns", p);
-                    if (!(*list)[p].is_string()) throw RecipeError(field, "must be a pattern name");
-                    std::string patternName = (*list)[p].get<std::string>();
-                    auto pat = patternsJson->find(patternName);
-                    if (pat == patternsJson->end())
-                        throw RecipeError(field, "no pattern named " + Quoted(patternName));
-                    std::string patField = "patterns." + patternName;
-                    if (!pat->is_array() || pat->empty())
-                        throw RecipeError(patField, "must be a non-empty array of steps");
-                    for (size_t s = 0; s < pat->size(); ++s) {
-                        Step step = ReadStep((*pat)[s], patField + "[" + std::to_string(s) + "]",
-                                             inst->second.pitched);
-                        for (double f : step.notes)
-                            notes.push_back(
-                                {&inst->second, instName, beat, step.beats, f, gain * step.velocity, pan});
-                        beat += step.beats;
-                    }
+        double beat = track.offset;
+        for (int64_t rep = 0; rep < track.repeat; ++rep) {
+            for (size_t p = 0; p < track.patterns.size(); ++p) {
+                const std::string& patternName = track.patterns[p];
+                const std::vector<std::string>* pat = h.patterns.Find(patternName);
+                if (!pat) {
+                    LoadScope patterns(ctx, "patterns");
+                    ctx.FailAt("[" + std::to_string(p) + "]", "no pattern named " + Quoted(patternName));
+                    return Failed(ctx, error);
+                }
+                for (size_t s = 0; s < pat->size(); ++s) {
+                    // A step's problem is the pattern's, wherever a track plays it.
+                    LoadContext stepCtx;
+                    stepCtx.file = ctx.file;
+                    LoadScope patterns(stepCtx, "patterns");
+                    LoadScope named(stepCtx, patternName);
+                    LoadScope step(stepCtx, s);
+                    Step parsed;
+                    if (!ReadStep((*pat)[s], inst->pitched, parsed, stepCtx)) return Failed(stepCtx, error);
+                    for (double f : parsed.notes)
+                        notes.push_back({inst, track.instrument, beat, parsed.beats, f,
+                                         track.gain * parsed.velocity, track.pan});
+                    beat += parsed.beats;
                 }
             }
-            songBeats = std::max(songBeats, beat);
         }
-        // Patterns no track plays are still checked, so a typo does not hide until it is used.
-        for (auto it = patternsJson->begin(); it != patternsJson->end(); ++it) {
-            if (!it->is_array() || it->empty())
-                throw RecipeError("patterns." + it.key(), "must be a non-empty array of steps");
+        songBeats = std::max(songBeats, beat);
+    }
+    if (loopBeats < 0) loopBeats = songBeats;
+    for (const Note& n : notes)
+        if (n.beat >= loopBeats - 1e-9) {
+            ctx.FailAt("tracks", "a note of instrument " + Quoted(n.instrumentName) + " starts at beat " +
+                                     std::to_string(n.beat) + ", past the loop end at beat " +
+                                     std::to_string(loopBeats));
+            return Failed(ctx, error);
         }
-        if (loopBeats < 0) loopBeats = songBeats;
-        for (const Note& n : notes)
-            if (n.beat >= loopBeats - 1e-9)
-                throw RecipeError("tracks", "a note of instrument " + Quoted(n.instrumentName) +
-                                                " starts at beat " + std::to_string(n.beat) +
-                                                ", past the loop end at beat " + std::to_string(loopBeats));
-        if (loopBeats * secondsPerBeat > kMaxMusicSeconds)
-            throw RecipeError("tracks", "the loop would last more than " +
-                                            std::to_string(static_cast<int>(kMaxMusicSeconds)) + " s");
-        r.Finish();
+    if (loopBeats * secondsPerBeat > kMaxMusicSeconds) {
+        ctx.FailAt("tracks", "the loop would last more than " +
+                                 std::to_string(static_cast<int>(kMaxMusicSeconds)) + " s");
+        return Failed(ctx, error);
+    }
 
+    return Guarded(fileName, error, [&]() {
         const int64_t frames = std::max<int64_t>(1, std::llround(loopBeats * secondsPerBeat * h.sampleRate));
-        auto kept = std::make_shared<std::map<std::string, Instrument>>(std::move(instruments));
-        auto make = [kept, notes = std::move(notes), h, frames, secondsPerBeat]() {
+        // The notes point into the instruments; moving the list keeps them where they are.
+        auto kept = std::make_shared<NamedList<Instrument>>(std::move(h.instruments));
+        auto make = [kept, notes = std::move(notes), h = CommonHeader(h), frames, secondsPerBeat]() {
             std::vector<float> mix(static_cast<size_t>(frames * h.channels), 0.0f);
             // Identical notes render once: a drum pattern hits the same samples many times.
             std::map<std::tuple<const VoiceDesc*, double, int64_t>, std::vector<float>> rendered;
@@ -392,7 +443,8 @@ std::shared_ptr<AudioClip> PlanMusicScore(std::string_view text, const std::stri
                     auto key = std::make_tuple(&voice, n.frequency, std::llround(gate * h.sampleRate));
                     auto found = rendered.find(key);
                     if (found == rendered.end()) {
-                        uint64_t seed = MixSeed(h.seed, StableHash(n.instrumentName) + v);
+                        uint64_t seed =
+                            MixSeed(static_cast<uint64_t>(h.seed), StableHash(n.instrumentName) + v);
                         found = rendered.emplace(key, std::vector<float>()).first;
                         RenderVoice(voice, h.sampleRate, gate, n.frequency, seed, found->second);
                     }

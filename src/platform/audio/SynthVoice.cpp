@@ -2,42 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <nlohmann/json.hpp>
+#include <limits>
 
 namespace kezo::platform::synth {
-
-using nlohmann::json;
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-
-std::string Describe(const json& v) {
-    std::string text = v.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
-
-std::string RangeText(double min, double max) {
-    auto fmt = [](double x) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", x);
-        return std::string(buf);
-    };
-    return "[" + fmt(min) + ", " + fmt(max) + "]";
-}
-
-Curve ReadCurve(const json& value, const std::string& field) {
-    if (value.is_string()) {
-        std::string s = value.get<std::string>();
-        if (s == "linear") return Curve::Linear;
-        if (s == "exponential") return Curve::Exponential;
-        if (s == "easeIn") return Curve::EaseIn;
-        if (s == "easeOut") return Curve::EaseOut;
-    }
-    throw RecipeError(field, "must be one of linear, exponential, easeIn, easeOut, got " + Describe(value));
-}
 
 double ApplyCurve(Curve curve, double a, double b, double u) {
     switch (curve) {
@@ -68,15 +39,6 @@ constexpr Vowel kVowels[] = {
     {"o", {400, 800, 2600}, {0, -10, -12}, {40, 80, 100}},
     {"u", {350, 600, 2700}, {0, -20, -17}, {40, 60, 100}},
 };
-
-int ReadVowelName(const json& value, const std::string& field) {
-    if (value.is_string()) {
-        std::string s = value.get<std::string>();
-        for (int i = 0; i < 5; ++i)
-            if (s == kVowels[i].name) return i;
-    }
-    throw RecipeError(field, "must be one of a, e, i, o, u, got " + Describe(value));
-}
 
 struct Rng {
     uint64_t state;
@@ -149,116 +111,11 @@ constexpr int kControlInterval = 16;
 
 }  // namespace
 
-ObjectReader::ObjectReader(const json& value, std::string path) : value_(value), path_(std::move(path)) {
-    if (!value.is_object()) throw RecipeError(path_, "must be an object, got " + Describe(value));
-}
-
-std::string ObjectReader::Field(const char* key) const {
-    return path_.empty() ? key : path_ + "." + key;
-}
-
-std::string ObjectReader::FieldIndex(const char* key, size_t index) const {
-    return Field(key) + "[" + std::to_string(index) + "]";
-}
-
-bool ObjectReader::Has(const char* key) const {
-    return value_.contains(key);
-}
-
-const json* ObjectReader::Get(const char* key) {
-    read_.insert(key);
-    auto it = value_.find(key);
-    return it == value_.end() ? nullptr : &*it;
-}
-
-double CheckNumber(const json& v, const std::string& field, double min, double max) {
-    if (!v.is_number()) throw RecipeError(field, "must be a number, got " + Describe(v));
-    double d = v.get<double>();
-    if (!(d >= min && d <= max))
-        throw RecipeError(field, "must be in " + RangeText(min, max) + ", got " + Describe(v));
-    return d;
-}
-
-double ObjectReader::Number(const char* key, double fallback, double min, double max) {
-    const json* v = Get(key);
-    return v ? CheckNumber(*v, Field(key), min, max) : fallback;
-}
-
-double ObjectReader::RequiredNumber(const char* key, double min, double max) {
-    if (!Has(key)) throw RecipeError(Field(key), "is required");
-    return Number(key, 0, min, max);
-}
-
-int64_t ObjectReader::Integer(const char* key, int64_t fallback, int64_t min, int64_t max) {
-    const json* v = Get(key);
-    if (!v) return fallback;
-    if (!v->is_number_integer()) throw RecipeError(Field(key), "must be an integer, got " + Describe(*v));
-    int64_t i = v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
-                    ? INT64_MAX
-                    : v->get<int64_t>();
-    if (i < min || i > max)
-        throw RecipeError(Field(key), "must be in " +
-                                          RangeText(static_cast<double>(min), static_cast<double>(max)) +
-                                          ", got " + Describe(*v));
-    return i;
-}
-
-bool ObjectReader::Bool(const char* key, bool fallback) {
-    const json* v = Get(key);
-    if (!v) return fallback;
-    if (!v->is_boolean()) throw RecipeError(Field(key), "must be true or false, got " + Describe(*v));
-    return v->get<bool>();
-}
-
-std::string ObjectReader::String(const char* key, const std::string& fallback) {
-    const json* v = Get(key);
-    if (!v) return fallback;
-    if (!v->is_string()) throw RecipeError(Field(key), "must be a string, got " + Describe(*v));
-    return v->get<std::string>();
-}
-
-int ObjectReader::Choice(const char* key, int fallback, const std::vector<const char*>& choices) {
-    const json* v = Get(key);
-    if (!v) return fallback;
-    if (v->is_string()) {
-        std::string s = v->get<std::string>();
-        for (size_t i = 0; i < choices.size(); ++i)
-            if (s == choices[i]) return static_cast<int>(i);
-    }
-    std::string list;
-    for (size_t i = 0; i < choices.size(); ++i)
-        list += (i ? ", " : "") + std::string(choices[i]);
-    throw RecipeError(Field(key), "must be one of " + list + ", got " + Describe(*v));
-}
-
-void ObjectReader::Finish() const {
-    for (auto it = value_.begin(); it != value_.end(); ++it)
-        if (!read_.count(it.key())) throw RecipeError(Field(it.key().c_str()), "unknown field");
-}
-
 double Sweep::At(double t, double voiceLength) const {
     if (start == end) return start;
     double span = time > 0 ? time : voiceLength;
     double u = span > 0 ? std::clamp(t / span, 0.0, 1.0) : 1.0;
     return ApplyCurve(curve, start, end, u);
-}
-
-Sweep ReadSweep(const json& value, const std::string& field, double min, double max) {
-    Sweep sweep;
-    if (value.is_number()) {
-        sweep.start = sweep.end = CheckNumber(value, field, min, max);
-        return sweep;
-    }
-    if (!value.is_object())
-        throw RecipeError(
-            field, "must be a number or {\"start\", \"end\", \"curve\", \"time\"}, got " + Describe(value));
-    ObjectReader r(value, field);
-    sweep.start = r.RequiredNumber("start", min, max);
-    sweep.end = r.RequiredNumber("end", min, max);
-    sweep.time = r.Number("time", -1, 0.0001, 600);
-    if (const json* c = r.Get("curve")) sweep.curve = ReadCurve(*c, r.Field("curve"));
-    r.Finish();
-    return sweep;
 }
 
 double Envelope::At(double t, double gate) const {
@@ -280,95 +137,223 @@ double Envelope::At(double t, double gate) const {
     return level * (exponential ? (1 - u) * (1 - u) * (1 - u) : 1 - u);
 }
 
-VoiceDesc ReadVoice(const json& value, const std::string& path, VoiceContext context) {
-    ObjectReader r(value, path);
-    VoiceDesc v;
-    r.String("comment", "");
-    v.wave = static_cast<Wave>(r.Choice("wave", -1, {"sine", "square", "saw", "triangle", "noise"}));
-    if (!r.Has("wave")) throw RecipeError(r.Field("wave"), "is required");
-    if (const json* f = r.Get("frequency")) {
-        if (context == VoiceContext::PitchedInstrument)
-            throw RecipeError(r.Field("frequency"),
-                              "not allowed in a pitched instrument (the note sets the pitch)");
-        v.frequency = ReadSweep(*f, r.Field("frequency"), 0.01, 20000);
-        v.hasFrequency = true;
-    } else if (context != VoiceContext::PitchedInstrument && v.wave != Wave::Noise) {
-        throw RecipeError(r.Field("frequency"), "is required for a tonal wave");
-    }
-    if (r.Has("noise") && v.wave != Wave::Noise)
-        throw RecipeError(r.Field("noise"), "only applies to wave noise");
-    v.noise = static_cast<NoiseColor>(r.Choice("noise", 0, {"white", "pink", "brown"}));
-    v.offset = r.Number("offset", 0, 0, 600);
-    if (context == VoiceContext::Recipe)
-        v.duration = r.RequiredNumber("duration", 0.0001, 600);
-    else
-        v.duration = r.Number("duration", -1, 0.0001, 600);
-    v.gain = r.Number("gain", 1, 0, 16);
-    v.pan = r.Number("pan", 0, -1, 1);
-    v.phase = r.Number("phase", 0, 0, 1);
-    if (r.Has("duty") && v.wave != Wave::Square)
-        throw RecipeError(r.Field("duty"), "only applies to wave square");
-    v.duty = r.Number("duty", 0.5, 0.01, 0.99);
-    if (const json* vib = r.Get("vibrato")) {
-        ObjectReader vr(*vib, r.Field("vibrato"));
-        v.vibratoRate = vr.RequiredNumber("rate", 0, 100);
-        v.vibratoDepth = vr.RequiredNumber("depth", 0, 24);
-        vr.Finish();
-    }
-    if (const json* env = r.Get("envelope")) {
-        ObjectReader er(*env, r.Field("envelope"));
-        v.envelope.attack = er.Number("attack", v.envelope.attack, 0, 60);
-        v.envelope.decay = er.Number("decay", v.envelope.decay, 0, 60);
-        v.envelope.sustain = er.Number("sustain", v.envelope.sustain, 0, 1);
-        v.envelope.release = er.Number("release", v.envelope.release, 0, 60);
-        v.envelope.exponential = er.Choice("curve", 1, {"linear", "exponential"}) == 1;
-        er.Finish();
-    }
-    if (const json* filters = r.Get("filters")) {
-        if (!filters->is_array())
-            throw RecipeError(r.Field("filters"), "must be an array, got " + Describe(*filters));
-        for (size_t i = 0; i < filters->size(); ++i) {
-            ObjectReader fr((*filters)[i], r.FieldIndex("filters", i));
-            FilterDesc f;
-            f.type = static_cast<FilterType>(fr.Choice("type", -1, {"lowpass", "highpass", "bandpass"}));
-            if (!fr.Has("type")) throw RecipeError(fr.Field("type"), "is required");
-            f.onePole = fr.Choice("shape", 1, {"onepole", "biquad"}) == 0;
-            if (f.onePole && f.type == FilterType::BandPass)
-                throw RecipeError(fr.Field("shape"), "a band-pass filter must be biquad");
-            if (!fr.Has("cutoff")) throw RecipeError(fr.Field("cutoff"), "is required");
-            f.cutoff = ReadSweep(*fr.Get("cutoff"), fr.Field("cutoff"), 10, 22000);
-            if (fr.Has("q") && f.onePole) throw RecipeError(fr.Field("q"), "only applies to biquad filters");
-            f.q = fr.Number("q", f.q, 0.1, 40);
-            fr.Finish();
-            v.filters.push_back(f);
-        }
-    }
-    if (const json* vowel = r.Get("vowel")) {
-        std::string field = r.Field("vowel");
-        if (vowel->is_object()) {
-            ObjectReader vr(*vowel, field);
-            if (!vr.Has("start")) throw RecipeError(vr.Field("start"), "is required");
-            if (!vr.Has("end")) throw RecipeError(vr.Field("end"), "is required");
-            v.vowel.start = ReadVowelName(*vr.Get("start"), vr.Field("start"));
-            v.vowel.end = ReadVowelName(*vr.Get("end"), vr.Field("end"));
-            if (const json* c = vr.Get("curve")) v.vowel.curve = ReadCurve(*c, vr.Field("curve"));
-            v.vowel.time = vr.Number("time", -1, 0.0001, 600);
-            vr.Finish();
+// ---- Reading ------------------------------------------------------------------------------
+
+namespace {
+
+const std::vector<std::pair<std::string, Curve>>& CurveNames() {
+    static const std::vector<std::pair<std::string, Curve>> names = {{"linear", Curve::Linear},
+                                                                     {"exponential", Curve::Exponential},
+                                                                     {"easeIn", Curve::EaseIn},
+                                                                     {"easeOut", Curve::EaseOut}};
+    return names;
+}
+
+const std::vector<std::pair<std::string, int>>& VowelNames() {
+    static const std::vector<std::pair<std::string, int>> names = [] {
+        std::vector<std::pair<std::string, int>> list;
+        for (int i = 0; i < 5; ++i)
+            list.emplace_back(kVowels[i].name, i);
+        return list;
+    }();
+    return names;
+}
+
+// The object form of a sweep; its start and end are checked against the field's range after.
+const RecordInfo& SweepRecord() {
+    static const RecordInfo info = DescribeRecord<Sweep>([](RecordBuilder<Sweep>& r) {
+        r.Field("start", &Sweep::start)
+            .Required()
+            .Field("end", &Sweep::end)
+            .Required()
+            .Field("time", &Sweep::time, Range{0.0001, 600})
+            .Choice("curve", &Sweep::curve, CurveNames());
+    });
+    return info;
+}
+
+const RecordInfo& EnvelopeRecord() {
+    static const RecordInfo info = DescribeRecord<Envelope>([](RecordBuilder<Envelope>& r) {
+        r.Field("attack", &Envelope::attack, Range{0, 60})
+            .Field("decay", &Envelope::decay, Range{0, 60})
+            .Field("sustain", &Envelope::sustain, Range{0, 1})
+            .Field("release", &Envelope::release, Range{0, 60})
+            .Choice("curve", &Envelope::exponential, {{"linear", false}, {"exponential", true}});
+    });
+    return info;
+}
+
+const RecordInfo& FilterRecord() {
+    static const RecordInfo info = DescribeRecord<FilterDesc>([](RecordBuilder<FilterDesc>& r) {
+        r.Choice("type", &FilterDesc::type,
+                 {{"lowpass", FilterType::LowPass},
+                  {"highpass", FilterType::HighPass},
+                  {"bandpass", FilterType::BandPass}})
+            .Required()
+            .Choice("shape", &FilterDesc::onePole, {{"onepole", true}, {"biquad", false}})
+            .Field("cutoff", &FilterDesc::cutoff, Range{10, 22000})
+            .Required()
+            .Field("q", &FilterDesc::q, Range{0.1, 40})
+            .Check([](FilterDesc& f, JsonRef v, LoadContext& ctx) {
+                if (f.onePole && f.type == FilterType::BandPass)
+                    return ctx.FailAt("shape", "a band-pass filter must be biquad");
+                if (f.onePole && v.has("q")) return ctx.FailAt("q", "only applies to biquad filters");
+                return true;
+            });
+    });
+    return info;
+}
+
+// The object form of a vowel: {"start", "end", "curve", "time"}.
+const RecordInfo& VowelRecord() {
+    static const RecordInfo info = DescribeRecord<VowelSweep>([](RecordBuilder<VowelSweep>& r) {
+        r.Choice("start", &VowelSweep::start, VowelNames())
+            .Required()
+            .Choice("end", &VowelSweep::end, VowelNames())
+            .Required()
+            .Choice("curve", &VowelSweep::curve, CurveNames())
+            .Field("time", &VowelSweep::time, Range{0.0001, 600});
+    });
+    return info;
+}
+
+}  // namespace
+
+}  // namespace kezo::platform::synth
+
+namespace kezo::platform {
+
+template <>
+struct FieldTraits<synth::Envelope> : RecordTraits<synth::Envelope, &synth::EnvelopeRecord> {};
+template <>
+struct FieldTraits<synth::FilterDesc> : RecordTraits<synth::FilterDesc, &synth::FilterRecord> {};
+
+// A vowel name, or {"start", "end", "curve", "time"} sliding between two.
+template <>
+struct FieldTraits<synth::VowelSweep> {
+    static bool Read(synth::VowelSweep& out, JsonRef v, LoadContext& ctx) {
+        synth::VowelSweep vowel;
+        if (v.isObject()) {
+            if (!ReadRecordFields(&vowel, synth::VowelRecord(), v, ctx)) return false;
         } else {
-            v.vowel.start = v.vowel.end = ReadVowelName(*vowel, field);
+            std::vector<std::string> names;
+            for (const auto& [name, index] : synth::VowelNames())
+                names.push_back(name);
+            size_t index = 0;
+            if (!ReadChoice(index, v, ctx, names)) return false;
+            vowel.start = vowel.end = static_cast<int>(index);
         }
+        out = vowel;
+        return true;
     }
-    v.vowelShift = r.Number("vowelShift", 1, 0.5, 2);
-    v.drive = r.Number("drive", 0, 0, 100);
-    v.crushBits = static_cast<int>(r.Integer("crushBits", 0, 1, 16));
-    v.crushDownsample = static_cast<int>(r.Integer("crushDownsample", 1, 1, 64));
-    v.seed = r.Integer("seed", 0, INT32_MIN, INT32_MAX);
-    if (context == VoiceContext::PitchedInstrument) {
-        v.transpose = r.Number("transpose", 0, -48, 48);
-        v.detune = r.Number("detune", 0, -100, 100);
+    static void Remap(synth::VowelSweep&, const RefRemap&) {}
+};
+
+bool FieldTraits<synth::Sweep>::Read(synth::Sweep& out, JsonRef v, LoadContext& ctx) {
+    return ReadInRange(out, v, ctx,
+                       Range{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()});
+}
+
+bool FieldTraits<synth::Sweep>::ReadInRange(synth::Sweep& out, JsonRef v, LoadContext& ctx, Range range) {
+    synth::Sweep sweep;
+    if (v.isNumber()) {
+        if (!FieldTraits<double>::Read(sweep.start, v, ctx) || !CheckRange(v, ctx, range, false))
+            return false;
+        sweep.end = sweep.start;
+    } else if (v.isObject()) {
+        if (!ReadRecordFields(&sweep, synth::SweepRecord(), v, ctx)) return false;
+        for (const char* end : {"start", "end"}) {
+            LoadScope at(ctx, end);
+            if (!CheckRange(v.find(end), ctx, range, false)) return false;
+        }
+    } else {
+        return ctx.Fail(
+            std::string("expected a number or {\"start\", \"end\", \"curve\", \"time\"}, found ") +
+            v.typeName());
     }
-    r.Finish();
-    return v;
+    out = sweep;
+    return true;
+}
+
+bool FieldTraits<synth::NormalizePeak>::Read(synth::NormalizePeak& out, JsonRef v, LoadContext& ctx) {
+    if (v.isBool()) {
+        out.peak = v.asBool() ? synth::NormalizePeak{}.peak : 0.0;
+        return true;
+    }
+    if (v.isNumber()) return detail::ReadInRange(out.peak, v, ctx, Range{0.001, 1});
+    return ctx.Fail(std::string("expected true, false or a peak in [0.001, 1], found ") + v.typeName());
+}
+
+}  // namespace kezo::platform
+
+namespace kezo::platform::synth {
+
+namespace {
+
+const RecordInfo& VoiceRecord() {
+    static const RecordInfo info = DescribeRecord<VoiceDesc>([](RecordBuilder<VoiceDesc>& r) {
+        r.Ignore("comment")
+            .Choice("wave", &VoiceDesc::wave,
+                    {{"sine", Wave::Sine},
+                     {"square", Wave::Square},
+                     {"saw", Wave::Saw},
+                     {"triangle", Wave::Triangle},
+                     {"noise", Wave::Noise}})
+            .Required()
+            .Field("frequency", &VoiceDesc::frequency, Range{0.01, 20000})
+            .Choice("noise", &VoiceDesc::noise,
+                    {{"white", NoiseColor::White}, {"pink", NoiseColor::Pink}, {"brown", NoiseColor::Brown}})
+            .Field("offset", &VoiceDesc::offset, Range{0, 600})
+            .Field("duration", &VoiceDesc::duration, Range{0.0001, 600})
+            .Field("gain", &VoiceDesc::gain, Range{0, 16})
+            .Field("pan", &VoiceDesc::pan, Range{-1, 1})
+            .Field("phase", &VoiceDesc::phase, Range{0, 1})
+            .Field("duty", &VoiceDesc::duty, Range{0.01, 0.99})
+            .Group("vibrato",
+                   [](RecordBuilder<VoiceDesc>& g) {
+                       g.Field("rate", &VoiceDesc::vibratoRate, Range{0, 100})
+                           .Required()
+                           .Field("depth", &VoiceDesc::vibratoDepth, Range{0, 24})
+                           .Required();
+                   })
+            .Field("envelope", &VoiceDesc::envelope)
+            .Field("filters", &VoiceDesc::filters)
+            .Field("vowel", &VoiceDesc::vowel)
+            .Field("vowelShift", &VoiceDesc::vowelShift, Range{0.5, 2})
+            .Field("drive", &VoiceDesc::drive, Range{0, 100})
+            .Field("crushBits", &VoiceDesc::crushBits, Range{1, 16})
+            .Field("crushDownsample", &VoiceDesc::crushDownsample, Range{1, 64})
+            .Field("seed", &VoiceDesc::seed, Range{INT32_MIN, INT32_MAX})
+            .Field("transpose", &VoiceDesc::transpose, Range{-48, 48})
+            .Field("detune", &VoiceDesc::detune, Range{-100, 100})
+            .Check([](VoiceDesc& voice, JsonRef v, LoadContext& ctx) {
+                voice.hasFrequency = v.has("frequency");
+                if (v.has("noise") && voice.wave != Wave::Noise)
+                    return ctx.FailAt("noise", "only applies to wave noise");
+                if (v.has("duty") && voice.wave != Wave::Square)
+                    return ctx.FailAt("duty", "only applies to wave square");
+                return true;
+            });
+    });
+    return info;
+}
+
+}  // namespace
+
+bool ReadVoice(VoiceDesc& out, JsonRef v, LoadContext& ctx, VoiceContext context) {
+    VoiceDesc voice;
+    if (!ReadRecordFields(&voice, VoiceRecord(), v, ctx)) return false;
+    const bool pitched = context == VoiceContext::PitchedInstrument;
+    if (pitched && voice.hasFrequency)
+        return ctx.FailAt("frequency", "not allowed in a pitched instrument (the note sets the pitch)");
+    if (!pitched && !voice.hasFrequency && voice.wave != Wave::Noise)
+        return ctx.FailAt("frequency", "missing (a tonal wave needs one)");
+    if (context == VoiceContext::Recipe && !v.has("duration")) return ctx.FailAt("duration", "missing");
+    // Transposing follows the note a pitched instrument plays; nothing else has one.
+    for (const char* member : {"transpose", "detune"})
+        if (!pitched && v.has(member)) return ctx.FailAt(member, "unknown member");
+    out = std::move(voice);
+    return true;
 }
 
 uint64_t MixSeed(uint64_t a, uint64_t b) {
@@ -591,15 +576,6 @@ void Normalize(std::vector<float>& samples, double peak, double gain) {
     }
     for (float& s : samples)
         s = std::clamp(static_cast<float>(s * scale), -1.0f, 1.0f);
-}
-
-double ReadNormalize(ObjectReader& reader) {
-    const json* v = reader.Get("normalize");
-    if (!v) return 0.89;  // -1 dBFS
-    if (v->is_boolean()) return v->get<bool>() ? 0.89 : 0.0;
-    if (v->is_number()) return CheckNumber(*v, reader.Field("normalize"), 0.001, 1);
-    throw RecipeError(reader.Field("normalize"),
-                      "must be true, false or a peak in (0, 1], got " + Describe(*v));
 }
 
 }  // namespace kezo::platform::synth

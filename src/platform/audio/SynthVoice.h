@@ -2,52 +2,12 @@
 // Internal to the synthesiser and sequencer: the voice description, its JSON reader and its
 // renderer. Included only by the audio .cpp files.
 #include <cstdint>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "platform/core/TypeInfo.h"
 
 namespace kezo::platform::synth {
-
-// A recipe problem at a field; the caller adds the file name.
-struct RecipeError : std::runtime_error {
-    RecipeError(const std::string& field, const std::string& problem)
-        : std::runtime_error(field.empty() ? problem : field + ": " + problem) {}
-};
-
-// Reads one JSON object's members with range checks and remembers which were read, so that
-// unknown members are reported by Finish(). Every error names the member's full path.
-class ObjectReader {
-  public:
-    ObjectReader(const nlohmann::json& value, std::string path);
-
-    bool Has(const char* key) const;
-    const nlohmann::json* Get(const char* key);
-    std::string Field(const char* key) const;
-    std::string FieldIndex(const char* key, size_t index) const;
-
-    double Number(const char* key, double fallback, double min, double max);
-    double RequiredNumber(const char* key, double min, double max);
-    int64_t Integer(const char* key, int64_t fallback, int64_t min, int64_t max);
-    bool Bool(const char* key, bool fallback);
-    std::string String(const char* key, const std::string& fallback);
-    // A string that must be one of `choices` (listed in the error).
-    int Choice(const char* key, int fallback, const std::vector<const char*>& choices);
-    // Reports the first member that was never read.
-    void Finish() const;
-
-    const std::string& path() const { return path_; }
-
-  private:
-    const nlohmann::json& value_;
-    std::string path_;
-    std::set<std::string> read_;
-};
-
-// Checks a number at a path (for array elements and sweep members).
-double CheckNumber(const nlohmann::json& value, const std::string& field, double min, double max);
 
 enum class Curve { Linear, Exponential, EaseIn, EaseOut };
 
@@ -60,9 +20,6 @@ struct Sweep {
     double At(double t, double voiceLength) const;
     bool constant() const { return start == end; }
 };
-
-// Reads a number or {"start", "end", "curve", "time"}, each value in [min, max].
-Sweep ReadSweep(const nlohmann::json& value, const std::string& field, double min, double max);
 
 enum class Wave { Sine, Square, Saw, Triangle, Noise };
 enum class NoiseColor { White, Pink, Brown };
@@ -119,8 +76,21 @@ struct VoiceDesc {
 
 enum class VoiceContext { Recipe, PitchedInstrument, DrumInstrument };
 
-// Reads one voice object; `context` decides which members are required or allowed.
-VoiceDesc ReadVoice(const nlohmann::json& value, const std::string& path, VoiceContext context);
+// Reads one voice object; `context` decides which members are required or allowed. On failure
+// returns false with the error in `ctx`.
+bool ReadVoice(VoiceDesc& out, JsonRef v, LoadContext& ctx, VoiceContext context);
+
+// A voice list member whose voices are read in one context ("voices" of a recipe).
+template <VoiceContext C>
+struct VoiceList {
+    std::vector<VoiceDesc> voices;
+};
+
+// The shared top-level member "normalize": true (the default peak), false (none) or a peak in
+// [0.001, 1].
+struct NormalizePeak {
+    double peak = 0.89;  // -1 dBFS; 0 for none
+};
 
 // Renders one voice, mono, starting at its own time 0 (offset not applied). `gate` is the key
 // length in seconds; `baseFrequency` > 0 overrides the voice's frequency (score notes). The
@@ -136,11 +106,43 @@ void MixVoice(const std::vector<float>& voice, double gain, double pan, int chan
 // Scales a buffer so its peak is `peak` (silence stays silence), then multiplies by `gain`.
 void Normalize(std::vector<float>& samples, double peak, double gain);
 
-// Reads the shared top-level members "normalize" (true, false or a peak in (0, 1]); returns
-// the peak or 0 for none.
-double ReadNormalize(ObjectReader& reader);
-
 // The deterministic seed mixer used for every voice's noise.
 uint64_t MixSeed(uint64_t a, uint64_t b);
 
 }  // namespace kezo::platform::synth
+
+namespace kezo::platform {
+
+// A number, or {"start", "end", "curve", "time"} sliding from start to end; with a range, the
+// number (or start and end) must lie in it.
+template <>
+struct FieldTraits<synth::Sweep> {
+    static bool Read(synth::Sweep& out, JsonRef v, LoadContext& ctx);
+    static bool ReadInRange(synth::Sweep& out, JsonRef v, LoadContext& ctx, Range range);
+    static void Remap(synth::Sweep&, const RefRemap&) {}
+};
+
+template <synth::VoiceContext C>
+struct FieldTraits<synth::VoiceList<C>> {
+    static bool Read(synth::VoiceList<C>& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isArray() || v.size() == 0)
+            return ctx.Fail(std::string("expected a list of at least one voice, found ") +
+                            (v.isArray() ? "an empty list" : v.typeName()));
+        std::vector<synth::VoiceDesc> voices(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            LoadScope at(ctx, i);
+            if (!synth::ReadVoice(voices[i], v[i], ctx, C)) return false;
+        }
+        out.voices = std::move(voices);
+        return true;
+    }
+    static void Remap(synth::VoiceList<C>&, const RefRemap&) {}
+};
+
+template <>
+struct FieldTraits<synth::NormalizePeak> {
+    static bool Read(synth::NormalizePeak& out, JsonRef v, LoadContext& ctx);
+    static void Remap(synth::NormalizePeak&, const RefRemap&) {}
+};
+
+}  // namespace kezo::platform

@@ -149,7 +149,11 @@ bool ParseLimited(std::string_view text, Json& out, std::string* error) {
             return false;
         }
     } catch (const nlohmann::json::exception& e) {
-        if (error) *error = e.what();
+        // The library's text starts with its own error id; keep the part that says where.
+        std::string what = e.what();
+        if (size_t id = what.find("] "); what.starts_with("[json.exception") && id != std::string::npos)
+            what = what.substr(id + 2);
+        if (error) *error = "invalid JSON: " + what;
         return false;
     }
     out = std::move(value);
@@ -194,6 +198,11 @@ bool JsonDocument::ParseFile(const std::string& path, std::string* error) {
 
 JsonRef JsonDocument::root() const {
     return JsonRef(value_.get());
+}
+
+std::string JsonQuote(std::string_view text) {
+    return nlohmann::ordered_json(std::string(text))
+        .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool ReadTextFile(const std::string& path, std::string& out) {

@@ -61,7 +61,7 @@ class JsonDocument {
     JsonDocument& operator=(JsonDocument&&) noexcept;
 
     // Parses text (comments allowed, nesting up to kMaxJsonDepth); on failure returns false and
-    // sets `error` to a message with the position.
+    // sets `error` to "invalid JSON: " and what is wrong where (or the depth).
     bool Parse(std::string_view text, std::string* error);
     // Reads and parses a file; the error names the file.
     bool ParseFile(const std::string& path, std::string* error);
@@ -78,6 +78,9 @@ inline constexpr int kMaxJsonDepth = 128;
 // Parses `text` (comments allowed) into `out` with the depth limit; on failure returns false,
 // leaves `out` as it was and sets `error` to a message with the position (or the depth).
 bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error);
+
+// The text as a JSON string literal, quotes included; invalid UTF-8 becomes U+FFFD.
+std::string JsonQuote(std::string_view text);
 
 // Reads a whole file into `out`; false when it cannot be read (or is a directory).
 bool ReadTextFile(const std::string& path, std::string& out);

@@ -1,6 +1,8 @@
 #include "platform/core/TypeInfo.h"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <typeindex>
@@ -62,12 +64,37 @@ std::string LoadContext::MemberPath() const {
     return out;
 }
 
+std::string LoadContext::Describe(std::string_view message) const {
+    std::string out = file;
+    std::string member = MemberPath();
+    if (!member.empty()) out += (out.empty() ? "" : ": ") + member;
+    if (!out.empty()) out += ": ";
+    out += message;
+    return out;
+}
+
 bool LoadContext::Fail(std::string_view message) {
-    if (error_.empty()) {
-        std::string member = MemberPath();
-        error_ = file + (member.empty() ? "" : ": " + member) + ": " + std::string(message);
-    }
+    if (error_.empty()) error_ = Describe(message);
     return false;
+}
+
+bool ParseDocument(JsonDocument& doc, std::string_view text, LoadContext& ctx) {
+    std::string error;
+    if (doc.Parse(text, &error)) return true;
+    return ctx.Fail(error);
+}
+
+bool ParseDocumentFile(JsonDocument& doc, LoadContext& ctx) {
+    std::string error;
+    if (doc.ParseFile(ctx.file, &error)) return true;
+    // The document's message names the file already.
+    LoadContext as;
+    as.Fail(error);
+    return ctx.FailWith(as);
+}
+
+bool IsNoteMember(std::string_view name) {
+    return name.starts_with("//") || name.starts_with("_");
 }
 
 bool ReadFields(void* owner, const std::vector<FieldInfo>& fields, JsonRef v, LoadContext& ctx,
@@ -88,7 +115,55 @@ bool ReadFields(void* owner, const std::vector<FieldInfo>& fields, JsonRef v, Lo
         if (!field->read(owner, v.find(key), ctx)) return false;
         ctx.Pop();
     }
+    for (const FieldInfo& f : fields)
+        if (f.required && !v.has(f.name)) return ctx.FailAt(f.name, "missing");
     return true;
+}
+
+bool ReadRecordFields(void* owner, const RecordInfo& record, JsonRef v, LoadContext& ctx) {
+    if (!v.isObject()) return ctx.Fail(std::string("expected an object, found ") + v.typeName());
+    std::vector<std::string> notes;
+    if (record.notes)
+        for (const std::string& key : v.keys())
+            if (IsNoteMember(key)) notes.push_back(key);
+    if (!ReadFields(owner, record.fields, v, ctx, notes)) return false;
+    for (const auto& check : record.checks)
+        if (!check(owner, v, ctx)) return false;
+    return true;
+}
+
+namespace {
+std::string NumberText(double d) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", d);
+    return buffer;
+}
+}  // namespace
+
+bool CheckRange(JsonRef v, LoadContext& ctx, Range range, bool whole) {
+    if (!v.isNumber()) return true;
+    const double d = v.asDouble();
+    if (d >= range.min && d <= range.max) return true;
+    std::string wanted = whole ? "a whole number" : "a number";
+    if (range.max == std::numeric_limits<double>::infinity())
+        wanted += " of at least " + NumberText(range.min);
+    else
+        wanted += " in [" + NumberText(range.min) + ", " + NumberText(range.max) + "]";
+    return ctx.Fail("expected " + wanted + ", found " + v.dump());
+}
+
+bool ReadChoice(size_t& index, JsonRef v, LoadContext& ctx, const std::vector<std::string>& names) {
+    std::string known;
+    for (const std::string& name : names)
+        known += (known.empty() ? "" : ", ") + name;
+    if (!v.isString()) return ctx.Fail("expected one of " + known + ", found " + v.typeName());
+    const std::string s = v.asString();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == s) {
+            index = i;
+            return true;
+        }
+    return ctx.Fail("unknown value '" + s + "' (one of: " + known + ")");
 }
 
 void RemapFields(void* owner, const std::vector<FieldInfo>& fields, const RefRemap& m) {
@@ -129,6 +204,8 @@ bool ReadFloats(JsonRef v, LoadContext& ctx, float* out, size_t n, const char* w
         }
         return true;
     }
+    if (v.isArray())
+        return ctx.Fail(std::string("expected ") + what + ", found a list of " + std::to_string(v.size()));
     return ctx.Fail(std::string("expected ") + what + ", found " + v.typeName());
 }
 

@@ -10,10 +10,13 @@
 //
 // Records (plain structs read from data assets or nested in components) give a static
 //   static void Reflect(kezo::platform::RecordBuilder<T>& r) { r.Field("damage", &T::damage); }
+#include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,7 +44,10 @@ struct LayerMask {
     bool operator==(const LayerMask&) const = default;
 };
 
-// Where a field is being read from; collects the error message with file and member path.
+// Where a field is being read from; collects the error message with file and member path. Every
+// reader of authored JSON reports through it, so every error has one form:
+//   "assets/anim/clips/punch.json: keys[2].pose: unknown pose 'windupp'"
+// (file, the member's path, what is wrong; the path is left out for the whole document).
 class LoadContext {
   public:
     std::string file;
@@ -49,17 +55,60 @@ class LoadContext {
     std::function<GameObject*(std::string_view path)> findObject;
 
     void Push(std::string_view member) { path_.emplace_back(member); }
+    void PushIndex(size_t index) { path_.push_back("[" + std::to_string(index) + "]"); }
     void Pop() { path_.pop_back(); }
     // Records the first error; returns false for convenient `return ctx.Fail(...)`.
     bool Fail(std::string_view message);
+    // Fail at a member of the value being read (a check made after its fields were read).
+    bool FailAt(std::string_view member, std::string_view message) {
+        Push(member);
+        Fail(message);
+        Pop();
+        return false;
+    }
+    // Records the first error of another context on the same file (a part read at its own path).
+    bool FailWith(const LoadContext& other) {
+        if (error_.empty()) error_ = other.error_;
+        return false;
+    }
+    // A context on the same file at the top of the document (for a part reached from elsewhere).
+    LoadContext AtTop() const {
+        LoadContext top;
+        top.file = file;
+        top.findObject = findObject;
+        return top;
+    }
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
     std::string MemberPath() const;
+    // The message in the error form at the current path, without recording it (for warnings).
+    std::string Describe(std::string_view message) const;
 
   private:
     std::vector<std::string> path_;
     std::string error_;
 };
+
+// Pushes a member or an index onto the context's path for the life of the scope, for checks made
+// after the fields were read (the error keeps the path it was recorded at).
+class LoadScope {
+  public:
+    LoadScope(LoadContext& ctx, std::string_view member) : ctx_(ctx) { ctx_.Push(member); }
+    LoadScope(LoadContext& ctx, size_t index) : ctx_(ctx) { ctx_.PushIndex(index); }
+    ~LoadScope() { ctx_.Pop(); }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+  private:
+    LoadContext& ctx_;
+};
+
+// Parses JSON text into `doc`; a syntax error fails `ctx` ("FILE: invalid JSON: ..."). (This is
+// JsonDocument's parse with the error in the context, for readers of records.)
+bool ParseDocument(JsonDocument& doc, std::string_view text, LoadContext& ctx);
+// Reads and parses the file `ctx.file`; "FILE: does not exist" (or "cannot be read", "is a
+// directory, not a file") when there is no text to parse.
+bool ParseDocumentFile(JsonDocument& doc, LoadContext& ctx);
 
 // Rewrites handles that point into a copied hierarchy so they point at the copies.
 class RefRemap {
@@ -205,48 +254,258 @@ struct FieldTraits<std::vector<T>> {
     }
 };
 
+// A member that may be absent: empty when it is.
+template <class T>
+struct FieldTraits<std::optional<T>> {
+    static bool Read(std::optional<T>& out, JsonRef v, LoadContext& ctx) {
+        T value = out.value_or(T{});
+        if (!FieldTraits<T>::Read(value, v, ctx)) return false;
+        out = std::move(value);
+        return true;
+    }
+    static void Remap(std::optional<T>& value, const RefRemap& m) {
+        if (value) FieldTraits<T>::Remap(*value, m);
+    }
+};
+
+// A list of exactly N values ("rect": [x, y, w, h]).
+template <class T, size_t N>
+struct FieldTraits<std::array<T, N>> {
+    static bool Read(std::array<T, N>& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isArray() || v.size() != N)
+            return ctx.Fail(
+                "expected a list of " + std::to_string(N) + ", found " +
+                (v.isArray() ? "a list of " + std::to_string(v.size()) : std::string(v.typeName())));
+        std::array<T, N> items = out;
+        for (size_t i = 0; i < N; ++i) {
+            LoadScope at(ctx, i);
+            if (!FieldTraits<T>::Read(items[i], v[i], ctx)) return false;
+        }
+        out = std::move(items);
+        return true;
+    }
+    static void Remap(std::array<T, N>& list, const RefRemap& m) {
+        for (auto& item : list)
+            FieldTraits<T>::Remap(item, m);
+    }
+};
+
+// An object whose member names are the author's own (states, poses, instruments), in document
+// order.
+template <class T>
+struct NamedList {
+    std::vector<std::pair<std::string, T>> items;
+
+    bool empty() const { return items.empty(); }
+    size_t size() const { return items.size(); }
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+    // The entry of that name, or nullptr.
+    const T* Find(std::string_view name) const {
+        for (const auto& [n, value] : items)
+            if (n == name) return &value;
+        return nullptr;
+    }
+};
+
+template <class T>
+struct FieldTraits<NamedList<T>> {
+    static bool Read(NamedList<T>& out, JsonRef v, LoadContext& ctx) {
+        if (!v.isObject())
+            return ctx.Fail(std::string("expected an object of named entries, found ") + v.typeName());
+        NamedList<T> list;
+        for (const std::string& key : v.keys()) {
+            LoadScope at(ctx, key);
+            T value{};
+            if (!FieldTraits<T>::Read(value, v.find(key), ctx)) return false;
+            list.items.emplace_back(key, std::move(value));
+        }
+        out = std::move(list);
+        return true;
+    }
+    static void Remap(NamedList<T>& list, const RefRemap& m) {
+        for (auto& [name, value] : list.items)
+            FieldTraits<T>::Remap(value, m);
+    }
+};
+
+// Reads a string that must be one of `names`; `index` is its position in the list.
+bool ReadChoice(size_t& index, JsonRef v, LoadContext& ctx, const std::vector<std::string>& names);
+
+// Bounds of a number field, both included.
+struct Range {
+    double min;
+    double max;
+};
+// Fails unless the number `v` lies in `range` ("expected a number in [0, 16], found 17").
+bool CheckRange(JsonRef v, LoadContext& ctx, Range range, bool whole);
+
 // ---- Records ------------------------------------------------------------------------------
 
 struct FieldInfo {
     std::string name;
     std::function<bool(void* owner, JsonRef v, LoadContext& ctx)> read;
     std::function<void(void* owner, const RefRemap& m)> remap;
+    bool required = false;
 };
 
-// Reads every member of `v` into the fields, failing on unknown members (missing ones keep
-// their defaults).
+// How a record is read: its fields, then checks over the whole record (rules across fields,
+// values that depend on each other), made with the context at the record's path.
+struct RecordInfo {
+    std::vector<FieldInfo> fields;
+    std::vector<std::function<bool(void* owner, JsonRef v, LoadContext& ctx)>> checks;
+    // Members whose names start with "//" or "_" are notes for authors, as in scene files.
+    bool notes = false;
+};
+
+// True for a member name that is a note for authors ("//", "_" prefixes).
+bool IsNoteMember(std::string_view name);
+
+// Reads every member of `v` into the fields, failing on unknown members and on missing required
+// ones (missing optional ones keep their defaults).
 bool ReadFields(void* owner, const std::vector<FieldInfo>& fields, JsonRef v, LoadContext& ctx,
                 const std::vector<std::string>& ignoredMembers = {});
+// Reads an object into a record: its fields as ReadFields does, then the record's checks.
+bool ReadRecordFields(void* owner, const RecordInfo& record, JsonRef v, LoadContext& ctx);
 void RemapFields(void* owner, const std::vector<FieldInfo>& fields, const RefRemap& m);
 
+namespace detail {
+template <class T>
+concept RangedTraits = requires(T& out, JsonRef v, LoadContext& ctx, Range r) {
+    { FieldTraits<T>::ReadInRange(out, v, ctx, r) } -> std::same_as<bool>;
+};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Reads a number (or an optional one, or a type with ranged traits) that must lie in `range`.
+template <class M>
+bool ReadInRange(M& out, JsonRef v, LoadContext& ctx, Range range) {
+    if constexpr (RangedTraits<M>) {
+        return FieldTraits<M>::ReadInRange(out, v, ctx, range);
+    } else if constexpr (IsOptional<M>::value) {
+        typename M::value_type value{};
+        if (!ReadInRange(value, v, ctx, range)) return false;
+        out = value;
+        return true;
+    } else {
+        static_assert(std::is_arithmetic_v<M>, "a range needs a number");
+        M value = out;
+        if (!FieldTraits<M>::Read(value, v, ctx)) return false;
+        if (!CheckRange(v, ctx, range, std::is_integral_v<M>)) return false;
+        out = value;
+        return true;
+    }
+}
+}  // namespace detail
+
+// Fields may be members of T or of one of its bases (records that share a header).
 template <class T>
 class RecordBuilder {
   public:
-    template <class M>
-    RecordBuilder& Field(const char* name, M T::*member) {
-        fields_.push_back({name,
-                           [member](void* o, JsonRef v, LoadContext& ctx) {
-                               return FieldTraits<M>::Read(static_cast<T*>(o)->*member, v, ctx);
-                           },
-                           [member](void* o, const RefRemap& m) {
-                               FieldTraits<M>::Remap(static_cast<T*>(o)->*member, m);
-                           }});
+    template <class C, class M>
+    RecordBuilder& Field(const char* name, M C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.fields.push_back({name,
+                                [member](void* o, JsonRef v, LoadContext& ctx) {
+                                    return FieldTraits<M>::Read(static_cast<T*>(o)->*member, v, ctx);
+                                },
+                                [member](void* o, const RefRemap& m) {
+                                    FieldTraits<M>::Remap(static_cast<T*>(o)->*member, m);
+                                }});
         return *this;
     }
-    std::vector<FieldInfo>& fields() { return fields_; }
+    // A number field that must lie in `range` (or a type whose traits read every number of it in
+    // a range, through ReadInRange).
+    template <class C, class M>
+    RecordBuilder& Field(const char* name, M C::*member, Range range) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.fields.push_back({name,
+                                [member, range](void* o, JsonRef v, LoadContext& ctx) {
+                                    return detail::ReadInRange(static_cast<T*>(o)->*member, v, ctx, range);
+                                },
+                                [](void*, const RefRemap&) {}});
+        return *this;
+    }
+    // A field written as one of the names given ("wave": "saw"), each standing for a value.
+    template <class C, class M>
+    RecordBuilder& Choice(const char* name, M C::*member, std::vector<std::pair<std::string, M>> choices) {
+        static_assert(std::is_base_of_v<C, T>);
+        std::vector<std::string> names;
+        for (const auto& c : choices)
+            names.push_back(c.first);
+        info_.fields.push_back({name,
+                                [member, choices, names](void* o, JsonRef v, LoadContext& ctx) {
+                                    size_t index = 0;
+                                    if (!ReadChoice(index, v, ctx, names)) return false;
+                                    static_cast<T*>(o)->*member = choices[index].second;
+                                    return true;
+                                },
+                                [](void*, const RefRemap&) {}});
+        return *this;
+    }
+    // A nested object whose members fill fields of this same record ("vibrato": {"rate", "depth"}).
+    template <class Describe>
+    RecordBuilder& Group(const char* name, Describe describe) {
+        RecordBuilder<T> inner;
+        describe(inner);
+        auto group = std::make_shared<const RecordInfo>(inner.info());
+        info_.fields.push_back(
+            {name,
+             [group](void* o, JsonRef v, LoadContext& ctx) { return ReadRecordFields(o, *group, v, ctx); },
+             [group](void* o, const RefRemap& m) { RemapFields(o, group->fields, m); }});
+        return *this;
+    }
+    // A member allowed and not read (a note for authors).
+    RecordBuilder& Ignore(const char* name) {
+        info_.fields.push_back(
+            {name, [](void*, JsonRef, LoadContext&) { return true; }, [](void*, const RefRemap&) {}});
+        return *this;
+    }
+    // Members named "//..." or "_..." are notes for authors.
+    RecordBuilder& AllowNotes() {
+        info_.notes = true;
+        return *this;
+    }
+    // The field added last must be present.
+    RecordBuilder& Required() {
+        info_.fields.back().required = true;
+        return *this;
+    }
+    // A check made once every member has been read; `v` is the record's JSON object, so a check
+    // can tell a member given from one left at its default.
+    template <class Fn>
+    RecordBuilder& Check(Fn check) {
+        info_.checks.push_back([check](void* o, JsonRef v, LoadContext& ctx) -> bool {
+            return check(*static_cast<T*>(o), v, ctx);
+        });
+        return *this;
+    }
+    std::vector<FieldInfo>& fields() { return info_.fields; }
+    const RecordInfo& info() const { return info_; }
 
   private:
-    std::vector<FieldInfo> fields_;
+    RecordInfo info_;
 };
+
+// The description of a record built once by `describe(RecordBuilder<T>&)`.
+template <class T, class Describe>
+RecordInfo DescribeRecord(Describe describe) {
+    RecordBuilder<T> b;
+    describe(b);
+    return b.info();
+}
+
+template <class T>
+const RecordInfo& RecordOf() {
+    static const RecordInfo info = DescribeRecord<T>([](RecordBuilder<T>& b) { T::Reflect(b); });
+    return info;
+}
 
 template <class T>
 const std::vector<FieldInfo>& RecordFields() {
-    static const std::vector<FieldInfo> fields = [] {
-        RecordBuilder<T> b;
-        T::Reflect(b);
-        return b.fields();
-    }();
-    return fields;
+    return RecordOf<T>().fields;
 }
 
 namespace detail {
@@ -258,10 +517,20 @@ struct HasReflect<T, std::void_t<decltype(T::Reflect(std::declval<RecordBuilder<
 template <class T>
 struct FieldTraits<T, std::enable_if_t<detail::HasReflect<T>::value>> {
     static bool Read(T& out, JsonRef v, LoadContext& ctx) {
-        if (!v.isObject()) return ctx.Fail(std::string("expected an object, found ") + v.typeName());
-        return ReadFields(&out, RecordFields<T>(), v, ctx);
+        return ReadRecordFields(&out, RecordOf<T>(), v, ctx);
     }
     static void Remap(T& value, const RefRemap& m) { RemapFields(&value, RecordFields<T>(), m); }
+};
+
+// Field traits for a record described outside its type (a struct the reader does not own):
+//   const RecordInfo& VoiceRecord();   // built once with DescribeRecord
+//   template <> struct FieldTraits<VoiceDesc> : RecordTraits<VoiceDesc, &VoiceRecord> {};
+template <class T, const RecordInfo& (*Describe)()>
+struct RecordTraits {
+    static bool Read(T& out, JsonRef v, LoadContext& ctx) {
+        return ReadRecordFields(&out, Describe(), v, ctx);
+    }
+    static void Remap(T& value, const RefRemap& m) { RemapFields(&value, Describe().fields, m); }
 };
 
 // Reads a whole record from JSON (data assets); the error names the member.

@@ -1,17 +1,15 @@
 #include "platform/input/InputScript.h"
 
 #include <charconv>
-#include <cmath>
+#include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Json.h"
+#include "platform/core/TypeInfo.h"
 
 namespace kezo::platform {
 
 namespace {
-
-using nlohmann::json;
 
 constexpr std::string_view kAxisNames[kJoypadAxisCount] = {"Joypad Left-Right", "Joypad Up-Down"};
 constexpr std::string_view kPhaseNames[] = {"began", "moved", "stationary", "ended", "canceled"};
@@ -24,7 +22,7 @@ std::string FormatNumber(float v) {
 
 // Invalid UTF-8 (which no device should send) becomes U+FFFD rather than failing the recording.
 std::string Quoted(std::string_view text) {
-    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+    return JsonQuote(text);
 }
 
 bool Fail(std::string* error, std::string message) {
@@ -32,7 +30,28 @@ bool Fail(std::string* error, std::string message) {
     return false;
 }
 
-// The members every event kind may have besides "frame".
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+// One script line as written; which members a line may have depends on its event.
+struct EventLine {
+    int64_t frame = 0;
+    std::optional<std::string> key;
+    std::optional<JoypadAxis> axis;
+    std::optional<float> value;
+    std::optional<int> button;
+    std::optional<int> touch;
+    std::optional<float> x;
+    std::optional<float> y;
+    std::optional<TouchPhase> phase;
+    std::optional<Vec2> mouse;
+    std::optional<int> mouseButton;
+    std::optional<bool> down;
+    std::optional<std::string> text;
+
+    static void Reflect(RecordBuilder<EventLine>& r);
+};
+
+// The members each event may have besides "frame"; the first names the event.
 struct Shape {
     const char* name;
     std::vector<const char*> members;
@@ -49,28 +68,59 @@ const std::vector<Shape>& Shapes() {
     return shapes;
 }
 
-bool ReadFloat(const json& v, const char* member, float& out, std::string* error) {
-    if (!v.is_number()) return Fail(error, std::string("\"") + member + "\" must be a number");
-    double d = v.get<double>();
-    if (!std::isfinite(d)) return Fail(error, std::string("\"") + member + "\" must be a finite number");
-    out = static_cast<float>(d);
+// The event a line holds: exactly one, with only its own members.
+bool CheckShape(EventLine&, JsonRef v, LoadContext& ctx) {
+    const Shape* shape = nullptr;
+    for (const Shape& s : Shapes()) {
+        if (!v.has(s.name)) continue;
+        if (shape)
+            return ctx.Fail(std::string("a line holds one event; found both \"") + shape->name + "\" and \"" +
+                            s.name + "\"");
+        shape = &s;
+    }
+    if (!shape)
+        return ctx.Fail(
+            "no event: expected one of \"key\", \"axis\", \"button\", \"touch\", \"mouse\", \"text\"");
+    for (const std::string& key : v.keys()) {
+        if (key == "frame") continue;
+        bool known = false;
+        for (const char* m : shape->members)
+            known = known || key == m;
+        if (!known) return ctx.FailAt(key, "unknown member");
+    }
+    const std::string kind = shape->name;
+    auto need = [&](const char* member) { return v.has(member) || ctx.FailAt(member, "missing"); };
+    if (kind == "key" || kind == "button") return need("down");
+    if (kind == "axis") return need("value");
+    if (kind == "touch") return need("x") && need("y") && need("phase");
+    if (kind == "mouse" && v.has("mouseButton") && !v.has("down"))
+        return ctx.FailAt("mouseButton", "needs \"down\" (true or false)");
     return true;
 }
 
-bool ReadBool(const json& object, const char* member, bool& out, std::string* error) {
-    auto it = object.find(member);
-    if (it == object.end()) return Fail(error, std::string("missing \"") + member + "\" (true or false)");
-    if (!it->is_boolean()) return Fail(error, std::string("\"") + member + "\" must be true or false");
-    out = it->get<bool>();
-    return true;
-}
-
-bool ReadIndex(const json& v, const char* member, int count, int& out, std::string* error) {
-    if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() >= count)
-        return Fail(error, std::string("\"") + member + "\" must be a whole number from 0 to " +
-                               std::to_string(count - 1));
-    out = static_cast<int>(v.get<int64_t>());
-    return true;
+void EventLine::Reflect(RecordBuilder<EventLine>& r) {
+    r.Field("frame", &EventLine::frame, Range{1, kNoLimit})
+        .Required()
+        .Field("key", &EventLine::key)
+        .Choice("axis", &EventLine::axis,
+                {{std::string(kAxisNames[0]), JoypadAxis::LeftRight},
+                 {std::string(kAxisNames[1]), JoypadAxis::UpDown}})
+        .Field("value", &EventLine::value, Range{-1, 1})
+        .Field("button", &EventLine::button, Range{0, kJoypadButtonCount - 1})
+        .Field("touch", &EventLine::touch, Range{0, 999})
+        .Field("x", &EventLine::x)
+        .Field("y", &EventLine::y)
+        // A script's touches begin, move and end; "stationary" is only ever reported by devices.
+        .Choice("phase", &EventLine::phase,
+                {{"began", TouchPhase::Began},
+                 {"moved", TouchPhase::Moved},
+                 {"ended", TouchPhase::Ended},
+                 {"canceled", TouchPhase::Canceled}})
+        .Field("mouse", &EventLine::mouse)
+        .Field("mouseButton", &EventLine::mouseButton, Range{0, kMouseButtonCount - 1})
+        .Field("down", &EventLine::down)
+        .Field("text", &EventLine::text)
+        .Check(CheckShape);
 }
 
 }  // namespace
@@ -150,152 +200,44 @@ InputEvent InputEvent::Text(int64_t frame, std::string text) {
     return e;
 }
 
-std::optional<InputEvent> ParseInputLine(std::string_view line, std::string* error) {
-    json object;
-    try {
-        object = json::parse(line);
-    } catch (const json::parse_error& e) {
-        // The library's message starts with its own error id; keep the part that says where.
-        std::string what = e.what();
-        size_t at = what.find("] ");
-        Fail(error, "not valid JSON: " + (at == std::string::npos ? what : what.substr(at + 2)));
-        return std::nullopt;
-    }
-    if (!object.is_object()) {
-        Fail(error, "expected a JSON object, found " + std::string(object.type_name()));
-        return std::nullopt;
-    }
+namespace {
+
+// Reads one line into `out`; errors go to `ctx` (whose file names the script and the line).
+bool ReadInputLine(std::string_view line, InputEvent& out, LoadContext& ctx) {
+    JsonDocument doc;
+    EventLine l;
+    if (!ParseDocument(doc, line, ctx) || !ReadRecord(l, doc.root(), ctx)) return false;
     InputEvent e;
-    auto frame = object.find("frame");
-    if (frame == object.end()) {
-        Fail(error, "missing \"frame\"");
-        return std::nullopt;
-    }
-    if (!frame->is_number_integer() || frame->get<int64_t>() < 1) {
-        Fail(error, "\"frame\" must be a whole number of 1 or more (the first frame is 1)");
-        return std::nullopt;
-    }
-    e.frame = frame->get<int64_t>();
-
-    const Shape* shape = nullptr;
-    for (const Shape& s : Shapes()) {
-        if (!object.contains(s.name)) continue;
-        if (shape) {
-            Fail(error, std::string("a line holds one event; found both \"") + shape->name + "\" and \"" +
-                            s.name + "\"");
-            return std::nullopt;
-        }
-        shape = &s;
-    }
-    if (!shape) {
-        Fail(error,
-             "no event: expected one of \"key\", \"axis\", \"button\", \"touch\", \"mouse\", \"text\"");
-        return std::nullopt;
-    }
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key() == "frame") continue;
-        bool known = false;
-        for (const char* m : shape->members)
-            known = known || it.key() == m;
-        if (!known) {
-            Fail(error, "unknown member \"" + it.key() + "\" in a " + shape->name + " event");
-            return std::nullopt;
-        }
-    }
-
-    const std::string kind = shape->name;
-    const json& main = object[kind];
-    bool ok = true;
-    if (kind == "key") {
-        e.kind = InputEventKind::Key;
-        if (!main.is_string()) {
-            Fail(error, "\"key\" must be a key name such as \"c\", \"space\" or \"left\"");
-            return std::nullopt;
-        }
-        auto key = ParseKeyName(main.get<std::string>());
-        if (!key || *key == KeyCode::None) {
-            Fail(error, "unknown key name \"" + main.get<std::string>() + "\"");
-            return std::nullopt;
-        }
-        e.key = *key;
-        ok = ReadBool(object, "down", e.down, error);
-    } else if (kind == "axis") {
-        e.kind = InputEventKind::Axis;
-        auto axis = main.is_string() ? ParseAxisName(main.get<std::string>()) : std::nullopt;
-        if (!axis) {
-            Fail(error, "\"axis\" must be \"Joypad Left-Right\" or \"Joypad Up-Down\"");
-            return std::nullopt;
-        }
-        e.axis = *axis;
-        auto value = object.find("value");
-        if (value == object.end()) {
-            Fail(error, "missing \"value\" (a number from -1 to 1)");
-            return std::nullopt;
-        }
-        ok = ReadFloat(*value, "value", e.value, error);
-        if (ok && (e.value < -1 || e.value > 1)) {
-            Fail(error, "\"value\" " + FormatNumber(e.value) + " is outside -1 to 1");
-            return std::nullopt;
-        }
-    } else if (kind == "button") {
-        e.kind = InputEventKind::JoypadButton;
-        ok = ReadIndex(main, "button", kJoypadButtonCount, e.button, error) &&
-             ReadBool(object, "down", e.down, error);
-    } else if (kind == "touch") {
-        e.kind = InputEventKind::Touch;
-        ok = ReadIndex(main, "touch", 1000, e.fingerId, error);
-        for (const char* m : {"x", "y"}) {
-            if (!ok) break;
-            if (!object.contains(m)) {
-                Fail(error, std::string("missing \"") + m + "\" (screen pixels)");
-                return std::nullopt;
-            }
-            ok = ReadFloat(object[m], m, m[0] == 'x' ? e.position.x : e.position.y, error);
-        }
-        if (ok) {
-            auto phase = object.find("phase");
-            std::string name = phase != object.end() && phase->is_string() ? phase->get<std::string>() : "";
-            if (name == "began") {
-                e.phase = TouchPhase::Began;
-            } else if (name == "moved") {
-                e.phase = TouchPhase::Moved;
-            } else if (name == "ended") {
-                e.phase = TouchPhase::Ended;
-            } else if (name == "canceled") {
-                e.phase = TouchPhase::Canceled;
-            } else {
-                Fail(error, "\"phase\" must be \"began\", \"moved\", \"ended\" or \"canceled\"");
-                return std::nullopt;
-            }
-        }
-    } else if (kind == "mouse") {
-        e.kind = InputEventKind::Mouse;
-        if (!main.is_array() || main.size() != 2) {
-            Fail(error, "\"mouse\" must be [x, y] in screen pixels");
-            return std::nullopt;
-        }
-        ok = ReadFloat(main[0], "mouse", e.position.x, error) &&
-             ReadFloat(main[1], "mouse", e.position.y, error);
-        if (ok && object.contains("mouseButton")) {
-            ok = ReadIndex(object["mouseButton"], "mouseButton", kMouseButtonCount, e.button, error);
-            if (ok && !object.contains("down")) {
-                Fail(error, "\"mouseButton\" needs \"down\" (true or false)");
-                return std::nullopt;
-            }
-        }
-        if (ok && object.contains("down")) {
-            e.hasButton = true;
-            ok = ReadBool(object, "down", e.down, error);
-        }
+    e.frame = l.frame;
+    if (l.key) {
+        auto key = ParseKeyName(*l.key);
+        if (!key || *key == KeyCode::None) return ctx.FailAt("key", "unknown key name '" + *l.key + "'");
+        e = InputEvent::Key(l.frame, *key, *l.down);
+    } else if (l.axis) {
+        e = InputEvent::Axis(l.frame, *l.axis, *l.value);
+    } else if (l.button) {
+        e = InputEvent::Button(l.frame, *l.button, *l.down);
+    } else if (l.touch) {
+        e = InputEvent::Touch(l.frame, *l.touch, Vec2(*l.x, *l.y), *l.phase);
+    } else if (l.mouse) {
+        e = l.down ? InputEvent::MouseButton(l.frame, *l.mouse, l.mouseButton.value_or(0), *l.down)
+                   : InputEvent::MouseMove(l.frame, *l.mouse);
     } else {
-        e.kind = InputEventKind::Text;
-        if (!main.is_string()) {
-            Fail(error, "\"text\" must be a string");
-            return std::nullopt;
-        }
-        e.text = main.get<std::string>();
+        e = InputEvent::Text(l.frame, *l.text);
     }
-    if (!ok) return std::nullopt;
+    out = std::move(e);
+    return true;
+}
+
+}  // namespace
+
+std::optional<InputEvent> ParseInputLine(std::string_view line, std::string* error) {
+    LoadContext ctx;
+    InputEvent e;
+    if (!ReadInputLine(line, e, ctx)) {
+        Fail(error, ctx.error());
+        return std::nullopt;
+    }
     return e;
 }
 
@@ -317,25 +259,25 @@ bool ParseInputScript(std::string_view text, const std::string& fileName, std::v
             if (end == text.size()) break;
             continue;
         }
-        auto where = [&] { return fileName + ":" + std::to_string(lineNumber) + ": "; };
-        std::string why;
-        auto event = ParseInputLine(line, &why);
-        if (!event) return Fail(error, where() + why);
-        if (event->frame < lastFrame)
-            return Fail(error, where() + "frame " + std::to_string(event->frame) + " comes after frame " +
-                                   std::to_string(lastFrame) + "; lines must be in frame order");
-        lastFrame = event->frame;
-        if (event->kind == InputEventKind::Touch) {
-            bool& down = touching[event->fingerId];
-            std::string finger = "touch " + std::to_string(event->fingerId);
-            if (event->phase == TouchPhase::Began && down)
-                return Fail(error, where() + finger + " begins again before it ended");
-            if (event->phase != TouchPhase::Began && !down)
-                return Fail(error, where() + finger + " is " + std::string(TouchPhaseName(event->phase)) +
-                                       " but has not begun");
-            down = event->phase == TouchPhase::Began || event->phase == TouchPhase::Moved;
+        LoadContext ctx;
+        ctx.file = fileName + ":" + std::to_string(lineNumber);
+        InputEvent event;
+        if (!ReadInputLine(line, event, ctx)) return Fail(error, ctx.error());
+        if (event.frame < lastFrame)
+            return Fail(error, ctx.Describe("frame " + std::to_string(event.frame) + " comes after frame " +
+                                            std::to_string(lastFrame) + "; lines must be in frame order"));
+        lastFrame = event.frame;
+        if (event.kind == InputEventKind::Touch) {
+            bool& down = touching[event.fingerId];
+            std::string finger = "touch " + std::to_string(event.fingerId);
+            if (event.phase == TouchPhase::Began && down)
+                return Fail(error, ctx.Describe(finger + " begins again before it ended"));
+            if (event.phase != TouchPhase::Began && !down)
+                return Fail(error, ctx.Describe(finger + " is " + std::string(TouchPhaseName(event.phase)) +
+                                                " but has not begun"));
+            down = event.phase == TouchPhase::Began || event.phase == TouchPhase::Moved;
         }
-        events.push_back(std::move(*event));
+        events.push_back(std::move(event));
         if (end == text.size()) break;
     }
     out = std::move(events);

@@ -72,10 +72,11 @@ struct InputEvent {
     static InputEvent Text(int64_t frame, std::string text);
 };
 
-// Reads one script line (no newline). On failure returns nothing and sets `error` to what is
-// wrong, without file or line (ParseInputScript adds those).
+// Reads one script line (no newline). On failure returns nothing and sets `error` to the member
+// and what is wrong ("down: expected true or false, found number"), without file or line.
 std::optional<InputEvent> ParseInputLine(std::string_view line, std::string* error);
-// Reads a whole script. On failure returns false with `error` = "FILE:LINE: what is wrong".
+// Reads a whole script. On failure returns false with `error` = "FILE:LINE: member: what is wrong"
+// (no member for a fault of the whole line).
 // Checks that frames never go back and that touches begin before they move or end.
 bool ParseInputScript(std::string_view text, const std::string& fileName, std::vector<InputEvent>& out,
                       std::string* error);

@@ -1,11 +1,10 @@
 #include "platform/physics/LayerMatrix.h"
 
 #include <charconv>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
+#include "platform/core/TypeInfo.h"
 
 namespace kezo::platform {
 
@@ -20,50 +19,46 @@ const std::string& EmptyName() {
     return empty;
 }
 
-// Parses the document into `out`; returns an error text (without the origin) or empty.
-std::string Parse(const nlohmann::json& doc, LayerMatrix& out) {
-    if (!doc.is_object()) return "the document is not a JSON object";
-    for (const auto& [key, value] : doc.items()) {
-        if (key != "layers" && key != "ignore" && key != "note") return "unknown member \"" + key + "\"";
+// The file as written: layer names by index, and the pairs that do not collide.
+struct LayersFile {
+    NamedList<std::string> layers;
+    std::vector<std::array<std::string, 2>> ignore;
+
+    static void Reflect(RecordBuilder<LayersFile>& r) {
+        r.Field("layers", &LayersFile::layers).Required().Field("ignore", &LayersFile::ignore).Ignore("note");
     }
+};
+
+// Builds the matrix the file describes; false with the error in `ctx`.
+bool Build(const LayersFile& file, LayerMatrix& out, LoadContext& ctx) {
     LayerMatrix result;
-    auto layers = doc.find("layers");
-    if (layers == doc.end()) return "missing member \"layers\"";
-    if (!layers->is_object()) return "\"layers\" must be an object of index to name";
-    for (const auto& [key, value] : layers->items()) {
-        int index = -1;
-        auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
-        if (ec != std::errc() || end != key.data() + key.size() || !InRange(index)) {
-            return "\"layers\": key \"" + key + "\" is not a layer index from 0 to 31";
+    {
+        LoadScope layers(ctx, "layers");
+        for (const auto& [key, name] : file.layers) {
+            LoadScope at(ctx, key);
+            int index = -1;
+            auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
+            if (ec != std::errc() || end != key.data() + key.size() || !InRange(index))
+                return ctx.Fail("'" + key + "' is not a layer index from 0 to 31");
+            if (name.empty()) continue;
+            if (int existing = result.NameToLayer(name); existing >= 0)
+                return ctx.Fail("name '" + name + "' is also layer " + std::to_string(existing));
+            result.SetName(index, name);
         }
-        if (!value.is_string()) return "\"layers\"." + key + " must be a string";
-        std::string name = value.get<std::string>();
-        if (name.empty()) continue;
-        int existing = result.NameToLayer(name);
-        if (existing >= 0) {
-            return "\"layers\": name \"" + name + "\" is used by layers " + std::to_string(existing) +
-                   " and " + key;
-        }
-        result.SetName(index, name);
     }
-    auto ignore = doc.find("ignore");
-    if (ignore != doc.end()) {
-        if (!ignore->is_array()) return "\"ignore\" must be an array of [layer, layer] pairs";
-        for (size_t i = 0; i < ignore->size(); ++i) {
-            const auto& pair = (*ignore)[i];
-            std::string where = "\"ignore\"[" + std::to_string(i) + "]";
-            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                return where + " must be a pair of layer names";
-            }
-            int a = result.NameToLayer(pair[0].get<std::string>());
-            int b = result.NameToLayer(pair[1].get<std::string>());
-            if (a < 0) return where + ": unknown layer \"" + pair[0].get<std::string>() + "\"";
-            if (b < 0) return where + ": unknown layer \"" + pair[1].get<std::string>() + "\"";
-            result.SetCollides(a, b, false);
+    LoadScope ignore(ctx, "ignore");
+    for (size_t i = 0; i < file.ignore.size(); ++i) {
+        LoadScope pair(ctx, i);
+        int layer[2];
+        for (size_t k = 0; k < 2; ++k) {
+            layer[k] = result.NameToLayer(file.ignore[i][k]);
+            if (layer[k] < 0)
+                return ctx.FailAt("[" + std::to_string(k) + "]", "unknown layer '" + file.ignore[i][k] + "'");
         }
+        result.SetCollides(layer[0], layer[1], false);
     }
     out = result;
-    return {};
+    return true;
 }
 
 }  // namespace
@@ -85,28 +80,27 @@ LayerMatrix LayerMatrix::Defaults() {
 }
 
 bool LayerMatrix::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::Error("Physics layers: cannot open " + path);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return LoadText(text.str(), path);
+    LoadContext ctx;
+    ctx.file = path;
+    JsonDocument doc;
+    return (ParseDocumentFile(doc, ctx) && Read(doc, ctx)) || Report(ctx);
 }
 
 bool LayerMatrix::LoadText(std::string_view text, std::string_view origin) {
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Error("Physics layers: " + std::string(origin) + ": not valid JSON");
-        return false;
-    }
-    std::string error = Parse(doc, *this);
-    if (!error.empty()) {
-        Log::Error("Physics layers: " + std::string(origin) + ": " + error);
-        return false;
-    }
-    return true;
+    LoadContext ctx;
+    ctx.file = std::string(origin);
+    JsonDocument doc;
+    return (ParseDocument(doc, text, ctx) && Read(doc, ctx)) || Report(ctx);
+}
+
+bool LayerMatrix::Read(const JsonDocument& doc, LoadContext& ctx) {
+    LayersFile file;
+    return ReadRecord(file, doc.root(), ctx) && Build(file, *this, ctx);
+}
+
+bool LayerMatrix::Report(const LoadContext& ctx) {
+    Log::Error("Physics layers: " + ctx.error());
+    return false;
 }
 
 int LayerMatrix::NameToLayer(std::string_view name) const {

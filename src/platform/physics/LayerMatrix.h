@@ -14,6 +14,9 @@
 
 namespace kezo::platform {
 
+class JsonDocument;
+class LoadContext;
+
 class LayerMatrix {
   public:
     // All layers unnamed and colliding with each other.
@@ -46,6 +49,11 @@ class LayerMatrix {
     uint32_t CollisionMask(int layer) const;
 
   private:
+    // Replaces this matrix with the document's; false (matrix kept) with the error in `ctx`.
+    bool Read(const JsonDocument& doc, LoadContext& ctx);
+    // Logs the context's error; returns false.
+    static bool Report(const LoadContext& ctx);
+
     std::array<std::string, kLayerCount> names_;
     std::array<uint32_t, kLayerCount> masks_;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/ActionList.h"
 
 #include <atomic>
+#include <optional>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -16,84 +17,104 @@ uint64_t NextListenerId() {
 
 namespace {
 
-bool IsCommentKey(const std::string& k) {
-    return k.rfind("//", 0) == 0 || k.rfind("_", 0) == 0;
-}
-
 void Warn(const LoadContext& ctx, const std::string& message) {
-    Log::Warning(ctx.file + ": " + ctx.MemberPath() + ": " + message);
+    Log::Warning(ctx.Describe(message));
 }
 
 GameObject* Resolve(LoadContext& ctx, const std::string& path) {
     return ctx.findObject ? ctx.findObject(path) : nullptr;
 }
 
-bool ReadAction(AuthoredAction& a, JsonRef e, LoadContext& ctx) {
-    if (!e.isObject()) return ctx.Fail(std::string("expected an action object, found ") + e.typeName());
-    for (const std::string& k : e.keys()) {
-        if (IsCommentKey(k) || k == "target" || k == "component" || k == "method" || k == "arg") continue;
-        ctx.Push(k);
-        return ctx.Fail("unknown member (an action has target, component, method and arg)");
-    }
-    JsonRef target = e.find("target");
-    JsonRef method = e.find("method");
-    if (!target.valid() || !target.isString()) {
-        ctx.Push("target");
-        return ctx.Fail("an action needs a \"target\" object path");
-    }
-    if (!method.valid() || !method.isString() || method.asString().empty()) {
-        ctx.Push("method");
-        return ctx.Fail("an action needs a \"method\" name");
-    }
-    a.targetPath = target.asString();
-    a.method = method.asString();
-    if (JsonRef c = e.find("component"); c.valid()) {
-        if (!c.isString()) {
-            ctx.Push("component");
-            return ctx.Fail("expected a component type name");
+// {"object": path}: an object of the same file as the argument.
+struct ObjectArg {
+    std::string object;
+    static void Reflect(RecordBuilder<ObjectArg>& r) { r.Field("object", &ObjectArg::object).Required(); }
+};
+
+// The argument as written: true/false, a number (whole numbers are ints), a text or {"object": path}.
+struct ActionArg {
+    Arg value;
+    std::string objectPath;  // when the argument is an object
+};
+
+}  // namespace
+
+template <>
+struct FieldTraits<ActionArg> {
+    static bool Read(ActionArg& out, JsonRef v, LoadContext& ctx) {
+        if (v.isBool()) {
+            out.value = v.asBool();
+        } else if (v.isInteger()) {
+            out.value = static_cast<int>(v.asInt());
+        } else if (v.isNumber()) {
+            out.value = static_cast<float>(v.asDouble());
+        } else if (v.isString()) {
+            out.value = v.asString();
+        } else if (v.isObject()) {
+            ObjectArg object;
+            if (!ReadRecord(object, v, ctx)) return false;
+            out.objectPath = object.object;
+            GameObject* g = Resolve(ctx, out.objectPath);
+            if (!g) Warn(ctx, "no object at path '" + out.objectPath + "'");
+            out.value = Ref<GameObject>(g);
+        } else {
+            return ctx.Fail(
+                std::string("expected true/false, a number, a text or {\"object\": path}, found ") +
+                v.typeName());
         }
-        a.component = c.asString();
+        return true;
+    }
+    static void Remap(ActionArg&, const RefRemap&) {}
+};
+
+namespace {
+
+// One entry of a list as written; the checks against the registered types and the file's
+// objects follow once it has been read.
+struct ActionEntry {
+    std::string target;
+    std::optional<std::string> component;
+    std::string method;
+    std::optional<ActionArg> arg;
+
+    static void Reflect(RecordBuilder<ActionEntry>& r) {
+        r.Field("target", &ActionEntry::target)
+            .Required()
+            .Field("component", &ActionEntry::component)
+            .Field("method", &ActionEntry::method)
+            .Required()
+            .Field("arg", &ActionEntry::arg)
+            .AllowNotes();
+    }
+};
+
+bool ReadAction(AuthoredAction& a, JsonRef e, LoadContext& ctx) {
+    ActionEntry entry;
+    if (!ReadRecord(entry, e, ctx)) return false;
+    if (entry.method.empty()) return ctx.FailAt("method", "an action needs a method name");
+    a.targetPath = entry.target;
+    a.method = entry.method;
+    if (entry.component) {
+        a.component = *entry.component;
         if (a.component != "GameObject") {
             const TypeInfo* type = TypeInfo::Find(a.component);
-            if (!type) {
-                ctx.Push("component");
-                return ctx.Fail("unknown component type '" + a.component + "'");
-            }
-            if (!type->FindMethod(a.method)) {
-                ctx.Push("method");
-                return ctx.Fail("'" + a.component + "' has no registered method '" + a.method + "'");
-            }
+            if (!type) return ctx.FailAt("component", "unknown component type '" + a.component + "'");
+            if (!type->FindMethod(a.method))
+                return ctx.FailAt("method",
+                                  "'" + a.component + "' has no registered method '" + a.method + "'");
         } else if (a.method != "SetActive") {
-            ctx.Push("method");
-            return ctx.Fail("a game object answers only \"SetActive\"");
+            return ctx.FailAt("method", "a game object answers only \"SetActive\"");
         }
     }
-    if (JsonRef arg = e.find("arg"); arg.valid()) {
+    if (entry.arg) {
         a.hasArg = true;
-        if (arg.isBool()) {
-            a.arg = arg.asBool();
-        } else if (arg.isInteger()) {
-            a.arg = static_cast<int>(arg.asInt());
-        } else if (arg.isNumber()) {
-            a.arg = static_cast<float>(arg.asDouble());
-        } else if (arg.isString()) {
-            a.arg = arg.asString();
-        } else if (arg.isObject() && arg.size() == 1 && arg.find("object").isString()) {
-            a.argObjectPath = arg.find("object").asString();
-            GameObject* g = Resolve(ctx, a.argObjectPath);
-            ctx.Push("arg");
-            if (!g) Warn(ctx, "no object at path '" + a.argObjectPath + "'");
-            ctx.Pop();
-            a.arg = Ref<GameObject>(g);
-        } else {
-            ctx.Push("arg");
-            return ctx.Fail("expected true/false, a number, a text or {\"object\": path}");
-        }
+        a.arg = entry.arg->value;
+        a.argObjectPath = entry.arg->objectPath;
     }
     GameObject* g = Resolve(ctx, a.targetPath);
     a.target = Ref<GameObject>(g);
     // A target that is not there yet is not fatal: the list reports it each time it runs.
-    ctx.Push("target");
+    LoadScope at(ctx, "target");
     if (!g) {
         Warn(ctx, "no object at path '" + a.targetPath + "'");
     } else if (!a.component.empty() && a.component != "GameObject") {
@@ -107,7 +128,6 @@ bool ReadAction(AuthoredAction& a, JsonRef e, LoadContext& ctx) {
             has = has || c->typeInfo().FindMethod(a.method) != nullptr;
         if (!has) Warn(ctx, "no component of '" + a.targetPath + "' has a method '" + a.method + "'");
     }
-    ctx.Pop();
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "platform/ui/Sprite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Json.h"
@@ -119,64 +121,119 @@ SpritePtr Gradient(const Color& from, const Color& to, bool vertical) {
 
 namespace {
 
-struct DefReader {
-    JsonRef def;
-    std::string where;
-    std::string* error;
+// A texture part: {"texture", "rect", "border", "pixelsPerUnit", "filter"}.
+struct TexturePart {
+    std::string texture;
+    std::optional<std::array<float, 4>> rect;  // the whole texture when absent
+    std::array<float, 4> border{0, 0, 0, 0};
+    float pixelsPerUnit = 100;
+    std::optional<TextureFilter> filter;  // "mipmapped", the default, leaves the texture as loaded
 
-    bool Fail(const std::string& member, const std::string& message) {
-        if (error) *error = where + (member.empty() ? "" : "." + member) + ": " + message;
-        return false;
-    }
-    bool Allow(std::initializer_list<const char*> members) {
-        for (const std::string& k : def.keys()) {
-            bool ok = false;
-            for (const char* m : members)
-                ok |= k == m;
-            if (!ok) return Fail(k, "unknown member");
-        }
-        return true;
-    }
-    bool Number(const char* member, float& out) {
-        JsonRef v = def.find(member);
-        if (!v.valid()) return true;
-        if (!v.isNumber()) return Fail(member, std::string("expected a number, found ") + v.typeName());
-        out = static_cast<float>(v.asDouble());
-        return true;
-    }
-    // A number (square) or a pair [w, h].
-    bool Size(const char* member, Vec2& out) {
-        JsonRef v = def.find(member);
-        if (!v.valid()) return true;
-        if (v.isNumber()) {
-            out = Vec2(static_cast<float>(v.asDouble()));
-            return true;
-        }
-        if (v.isArray() && v.size() == 2 && v[0].isNumber() && v[1].isNumber()) {
-            out = Vec2(static_cast<float>(v[0].asDouble()), static_cast<float>(v[1].asDouble()));
-            return true;
-        }
-        return Fail(member, "expected a number or [width, height]");
-    }
-    bool Floats(const char* member, float* out, size_t count) {
-        JsonRef v = def.find(member);
-        if (!v.valid()) return true;
-        if (!v.isArray() || v.size() != count)
-            return Fail(member, "expected " + std::to_string(count) + " numbers");
-        for (size_t i = 0; i < count; ++i) {
-            if (!v[i].isNumber()) return Fail(member, "expected " + std::to_string(count) + " numbers");
-            out[i] = static_cast<float>(v[i].asDouble());
-        }
-        return true;
-    }
-    bool ColorValue(const char* member, Color& out) {
-        JsonRef v = def.find(member);
-        if (!v.valid()) return true;
-        LoadContext ctx;
-        if (!FieldTraits<Color>::Read(out, v, ctx)) return Fail(member, ctx.error());
-        return true;
+    static void Reflect(RecordBuilder<TexturePart>& r) {
+        r.Field("texture", &TexturePart::texture)
+            .Required()
+            .Field("rect", &TexturePart::rect)
+            .Field("border", &TexturePart::border)
+            .Field("pixelsPerUnit", &TexturePart::pixelsPerUnit)
+            .Choice(
+                "filter", &TexturePart::filter,
+                {{"nearest", TextureFilter::Nearest}, {"linear", TextureFilter::Linear}, {"mipmapped", {}}})
+            .Check([](TexturePart& t, JsonRef, LoadContext& ctx) {
+                return t.pixelsPerUnit > 0 || ctx.FailAt("pixelsPerUnit", "must be above 0");
+            });
     }
 };
+
+// A shape's size: a number (square) or [width, height], in canvas units.
+struct ShapeSize {
+    Vec2 value;
+};
+
+bool CheckResolution(float resolution, LoadContext& ctx) {
+    return (resolution > 0 && resolution <= 8) || ctx.FailAt("resolution", "must be above 0 and at most 8");
+}
+
+bool CheckSize(Vec2 size, float resolution, LoadContext& ctx) {
+    return (size.x > 0 && size.y > 0 && size.x * resolution <= 4096 && size.y * resolution <= 4096) ||
+           ctx.FailAt("size", "must be above 0 and at most 4096 texture pixels");
+}
+
+// The members of the shapes drawn at a size: "shape", "size", "thickness", "resolution".
+template <class T>
+void SizedShapeMembers(RecordBuilder<T>& r) {
+    r.Field("shape", &T::shape)
+        .Required()
+        .Field("size", &T::size)
+        .Field("thickness", &T::thickness)
+        .Field("resolution", &T::resolution)
+        .Check([](T& s, JsonRef, LoadContext& ctx) {
+            const Vec2 size = T::kRound ? Vec2(s.size.value.x) : s.size.value;
+            return CheckResolution(s.resolution, ctx) && CheckSize(size, s.resolution, ctx);
+        });
+}
+
+struct RoundedRectShape {
+    static constexpr bool kRound = false;
+    std::string shape;
+    ShapeSize size{Vec2(48, 48)};
+    float thickness = 0;
+    float resolution = 2;
+    float radius = 12;
+
+    static void Reflect(RecordBuilder<RoundedRectShape>& r) {
+        SizedShapeMembers(r);
+        r.Field("radius", &RoundedRectShape::radius);
+    }
+};
+
+// A circle or a ring; only the width of the size counts.
+struct DiscShape {
+    static constexpr bool kRound = true;
+    std::string shape;
+    ShapeSize size{Vec2(64, 64)};
+    float thickness = 8;
+    float resolution = 2;
+
+    static void Reflect(RecordBuilder<DiscShape>& r) { SizedShapeMembers(r); }
+};
+
+struct GradientShape {
+    std::string shape;
+    Color from{1, 1, 1, 1};
+    Color to{0, 0, 0, 1};
+    bool vertical = true;
+
+    static void Reflect(RecordBuilder<GradientShape>& r) {
+        r.Field("shape", &GradientShape::shape)
+            .Required()
+            .Field("from", &GradientShape::from)
+            .Field("to", &GradientShape::to)
+            .Choice("direction", &GradientShape::vertical, {{"vertical", true}, {"horizontal", false}});
+    }
+};
+
+}  // namespace
+
+template <>
+struct FieldTraits<ShapeSize> {
+    static bool Read(ShapeSize& out, JsonRef v, LoadContext& ctx) {
+        if (v.isNumber()) {
+            float side = 0;
+            if (!FieldTraits<float>::Read(side, v, ctx)) return false;
+            out.value = Vec2(side);
+            return true;
+        }
+        std::array<float, 2> pair{};
+        if (!v.isArray())
+            return ctx.Fail(std::string("expected a number or [width, height], found ") + v.typeName());
+        if (!FieldTraits<std::array<float, 2>>::Read(pair, v, ctx)) return false;
+        out.value = Vec2(pair[0], pair[1]);
+        return true;
+    }
+    static void Remap(ShapeSize&, const RefRemap&) {}
+};
+
+namespace {
 
 bool SafeRelativePath(const std::string& path) {
     if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) return false;
@@ -200,17 +257,12 @@ std::map<std::string, SpritePtr>& Cache() {
     return cache;
 }
 
-SpritePtr LoadTextureSprite(const std::string& relative, const std::string& where, std::string* error) {
-    if (!SafeRelativePath(relative)) {
-        if (error) *error = where + ": texture path '" + relative + "' must stay inside the assets directory";
-        return nullptr;
-    }
+SpritePtr LoadTextureSprite(const std::string& relative, LoadContext& ctx) {
+    if (!SafeRelativePath(relative))
+        return ctx.Fail("texture path '" + relative + "' must stay inside the assets directory"), nullptr;
     std::string texError;
     auto tex = Texture::Load(Resources::AssetPath(relative), &texError);
-    if (!tex) {
-        if (error) *error = where + ": " + texError;
-        return nullptr;
-    }
+    if (!tex) return ctx.Fail(texError), nullptr;
     tex->SetWrap(TextureWrap::Clamp);
     return std::make_shared<Sprite>(tex);
 }
@@ -227,111 +279,61 @@ SpritePtr Builtin(const std::string& name) {
 
 }  // namespace
 
-SpritePtr Sprite::FromDefinition(JsonRef def, const std::string& where, std::string* error) {
-    DefReader r{def, where, error};
-    if (!def.isObject()) {
-        r.Fail("", std::string("expected a sprite definition object, found ") + def.typeName());
-        return nullptr;
-    }
-    if (JsonRef texture = def.find("texture"); texture.valid()) {
-        if (!r.Allow({"texture", "rect", "border", "pixelsPerUnit", "filter"})) return nullptr;
-        if (!texture.isString()) {
-            r.Fail("texture", "expected a path under the assets directory");
-            return nullptr;
+SpritePtr Sprite::FromDefinition(JsonRef def, LoadContext& ctx) {
+    if (!def.isObject())
+        return ctx.Fail(std::string("expected a sprite definition object, found ") + def.typeName()), nullptr;
+    if (def.has("texture")) {
+        TexturePart part;
+        if (!ReadRecord(part, def, ctx)) return nullptr;
+        SpritePtr whole;
+        {
+            LoadScope at(ctx, "texture");
+            whole = LoadTextureSprite(part.texture, ctx);
         }
-        SpritePtr whole = LoadTextureSprite(texture.asString(), where, error);
         if (!whole) return nullptr;
-        float rect[4] = {0, 0, static_cast<float>(whole->texture()->width()),
-                         static_cast<float>(whole->texture()->height())};
-        float border[4] = {0, 0, 0, 0};
-        float ppu = 100;
-        if (!r.Floats("rect", rect, 4) || !r.Floats("border", border, 4) || !r.Number("pixelsPerUnit", ppu))
-            return nullptr;
         const auto& tex = whole->texture();
+        const std::array<float, 4> rect = part.rect.value_or(
+            std::array<float, 4>{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())});
         if (rect[2] <= 0 || rect[3] <= 0 || rect[0] < 0 || rect[1] < 0 || rect[0] + rect[2] > tex->width() ||
             rect[1] + rect[3] > tex->height()) {
-            r.Fail("rect", "outside the " + std::to_string(tex->width()) + "x" +
-                               std::to_string(tex->height()) + " texture");
-            return nullptr;
+            return ctx.FailAt("rect", "outside the " + std::to_string(tex->width()) + "x" +
+                                          std::to_string(tex->height()) + " texture"),
+                   nullptr;
         }
-        if (ppu <= 0) {
-            r.Fail("pixelsPerUnit", "must be above 0");
-            return nullptr;
-        }
-        if (JsonRef f = def.find("filter"); f.valid()) {
-            std::string name = f.isString() ? f.asString() : "";
-            if (name == "nearest")
-                tex->SetFilter(TextureFilter::Nearest);
-            else if (name == "linear")
-                tex->SetFilter(TextureFilter::Linear);
-            else if (name != "mipmapped") {
-                r.Fail("filter", "expected \"nearest\", \"linear\" or \"mipmapped\"");
-                return nullptr;
-            }
-        }
+        if (part.filter) tex->SetFilter(*part.filter);
         auto s = std::make_shared<Sprite>(tex, static_cast<int>(rect[0]), static_cast<int>(rect[1]),
                                           static_cast<int>(rect[2]), static_cast<int>(rect[3]));
-        s->SetBorder(Vec4(border[0], border[1], border[2], border[3]));
-        s->SetPixelsPerUnit(ppu);
+        s->SetBorder(Vec4(part.border[0], part.border[1], part.border[2], part.border[3]));
+        s->SetPixelsPerUnit(part.pixelsPerUnit);
         return s;
     }
-    JsonRef shape = def.find("shape");
-    if (!shape.valid() || !shape.isString()) {
-        r.Fail("", "a sprite definition needs \"texture\" or \"shape\"");
-        return nullptr;
-    }
-    std::string kind = shape.asString();
-    float resolution = 2;
-    if (!r.Number("resolution", resolution)) return nullptr;
-    if (resolution <= 0 || resolution > 8) {
-        r.Fail("resolution", "must be above 0 and at most 8");
-        return nullptr;
-    }
-    auto texels = [&](float units) { return std::max(2, static_cast<int>(std::lround(units * resolution))); };
-    const float ppu = 100.0f * resolution;
-    SpritePtr s;
-    if (kind == "roundedRect") {
-        if (!r.Allow({"shape", "size", "radius", "thickness", "resolution"})) return nullptr;
-        Vec2 size(48, 48);
-        float radius = 12, thickness = 0;
-        if (!r.Size("size", size) || !r.Number("radius", radius) || !r.Number("thickness", thickness))
+    if (!def.has("shape")) return ctx.Fail("a sprite definition needs \"texture\" or \"shape\""), nullptr;
+    size_t kind = 0;
+    {
+        LoadScope at(ctx, "shape");
+        if (!ReadChoice(kind, def.find("shape"), ctx, {"roundedRect", "circle", "ring", "gradient"}))
             return nullptr;
-        if (size.x <= 0 || size.y <= 0 || size.x * resolution > 4096 || size.y * resolution > 4096) {
-            r.Fail("size", "must be above 0 and at most 4096 texture pixels");
-            return nullptr;
-        }
-        s = shapes::RoundedRect(texels(size.x), texels(size.y), radius * resolution, thickness * resolution,
-                                ppu);
-    } else if (kind == "circle" || kind == "ring") {
-        if (!r.Allow({"shape", "size", "thickness", "resolution"})) return nullptr;
-        Vec2 size(64, 64);
-        float thickness = 8;
-        if (!r.Size("size", size) || !r.Number("thickness", thickness)) return nullptr;
-        if (size.x <= 0 || size.x * resolution > 4096) {
-            r.Fail("size", "must be above 0 and at most 4096 texture pixels");
-            return nullptr;
-        }
-        s = kind == "circle" ? shapes::Circle(texels(size.x), ppu)
-                             : shapes::Ring(texels(size.x), thickness * resolution, ppu);
-    } else if (kind == "gradient") {
-        if (!r.Allow({"shape", "from", "to", "direction"})) return nullptr;
-        Color from(1, 1, 1, 1), to(0, 0, 0, 1);
-        if (!r.ColorValue("from", from) || !r.ColorValue("to", to)) return nullptr;
-        bool vertical = true;
-        if (JsonRef d = def.find("direction"); d.valid()) {
-            std::string dir = d.isString() ? d.asString() : "";
-            if (dir != "vertical" && dir != "horizontal") {
-                r.Fail("direction", "expected \"vertical\" or \"horizontal\"");
-                return nullptr;
-            }
-            vertical = dir == "vertical";
-        }
-        s = shapes::Gradient(from, to, vertical);
-    } else {
-        r.Fail("shape", "unknown shape '" + kind + "' (roundedRect, circle, ring, gradient)");
-        return nullptr;
     }
-    return s;
+    auto texels = [](float units, float resolution) {
+        return std::max(2, static_cast<int>(std::lround(units * resolution)));
+    };
+    if (kind == 0) {
+        RoundedRectShape r;
+        if (!ReadRecord(r, def, ctx)) return nullptr;
+        return shapes::RoundedRect(texels(r.size.value.x, r.resolution), texels(r.size.value.y, r.resolution),
+                                   r.radius * r.resolution, r.thickness * r.resolution,
+                                   100.0f * r.resolution);
+    }
+    if (kind == 1 || kind == 2) {
+        DiscShape d;
+        if (!ReadRecord(d, def, ctx)) return nullptr;
+        const int size = texels(d.size.value.x, d.resolution);
+        return kind == 1 ? shapes::Circle(size, 100.0f * d.resolution)
+                         : shapes::Ring(size, d.thickness * d.resolution, 100.0f * d.resolution);
+    }
+    GradientShape g;
+    if (!ReadRecord(g, def, ctx)) return nullptr;
+    return shapes::Gradient(g.from, g.to, g.vertical);
 }
 
 SpritePtr Sprite::Load(const std::string& name, std::string* error) {
@@ -351,17 +353,17 @@ SpritePtr Sprite::Load(const std::string& name, std::string* error) {
                      "builtin/Circle, builtin/Ring, builtin/Gradient)";
     } else if (!SafeRelativePath(name)) {
         if (error) *error = where + ": the name must be a path inside the assets directory";
-    } else if (HasImageExtension(name)) {
-        s = LoadTextureSprite(name, where, error);
     } else {
-        std::string file = Resources::AssetPath("ui/sprites/" + name + ".json");
-        JsonDocument doc;
-        std::string parseError;
-        if (!doc.ParseFile(file, &parseError)) {
-            if (error) *error = where + ": " + parseError;
+        LoadContext ctx;
+        if (HasImageExtension(name)) {
+            ctx.file = where;
+            s = LoadTextureSprite(name, ctx);
         } else {
-            s = FromDefinition(doc.root(), file, error);
+            ctx.file = Resources::AssetPath("ui/sprites/" + name + ".json");
+            JsonDocument doc;
+            if (ParseDocumentFile(doc, ctx)) s = FromDefinition(doc.root(), ctx);
         }
+        if (!s && error) *error = ctx.error();
     }
     if (!s) return nullptr;
     s->SetName(name);
@@ -393,12 +395,11 @@ bool FieldTraits<std::shared_ptr<Sprite>>::Read(std::shared_ptr<Sprite>& out, Js
                 return true;
             }
         }
-        out = Sprite::FromDefinition(v, "inline sprite", &error);
-        if (out) {
-            out->SetName("inline");
-            std::lock_guard lock(CacheMutex());
-            Cache()[key] = out;
-        }
+        out = Sprite::FromDefinition(v, ctx);
+        if (!out) return false;
+        out->SetName("inline");
+        std::lock_guard lock(CacheMutex());
+        Cache()[key] = out;
     } else {
         return ctx.Fail(std::string("expected a sprite name or definition, found ") + v.typeName());
     }

@@ -57,9 +57,9 @@ class Sprite {
     // Loads a sprite by name (see the header comment), sharing loaded ones. On failure returns
     // nullptr and sets `error` to a message naming the sprite and the reason.
     static std::shared_ptr<Sprite> Load(const std::string& name, std::string* error);
-    // Builds a sprite from a definition (see the header comment). `where` names it in errors.
-    static std::shared_ptr<Sprite> FromDefinition(JsonRef definition, const std::string& where,
-                                                  std::string* error);
+    // Builds a sprite from a definition (see the header comment); on failure returns nullptr with
+    // the error in `ctx`, at the definition's path.
+    static std::shared_ptr<Sprite> FromDefinition(JsonRef definition, LoadContext& ctx);
     // Forgets every shared sprite (tests; assets directory changes).
     static void ClearCache();
 

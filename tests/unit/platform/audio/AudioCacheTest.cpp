@@ -139,7 +139,7 @@ TEST_F(AudioCacheTest, BrokenRecipeOrMissingFileIsAnErrorAndCachesNothing) {
     WriteRecipe(R"({"voices": [{"wave": "noise", "duration": "long"}]})");
     std::string error;
     EXPECT_FALSE(LoadSoundFile(recipePath_, &cache, &error));
-    EXPECT_EQ(error, recipePath_ + ": voices[0].duration: must be a number, got \"long\"");
+    EXPECT_EQ(error, recipePath_ + ": voices[0].duration: expected a number, found string");
     EXPECT_EQ(CountFiles(CacheDir()), 0u);
 
     EXPECT_FALSE(LoadSoundFile((dir_ / "nope.sound.json").string(), &cache, &error));

@@ -104,8 +104,9 @@ TEST(AudioSequencer, ErrorsNameTheFileAndTheField) {
         std::string from, to, expected;
     };
     const Case cases[] = {
-        {"\"tempo\": 120", "\"tempo\": 0", "music/test.music.json: tempo: must be in [20, 400], got 0"},
-        {"\"tempo\": 120,", "", "tempo: is required"},
+        {"\"tempo\": 120", "\"tempo\": 0",
+         "music/test.music.json: tempo: expected a number in [20, 400], found 0"},
+        {"\"tempo\": 120,", "", "music/test.music.json: tempo: missing"},
         {"\"C2:1\", \"r:1\"", "\"C2:1\", \"H2:1\"", "patterns.bassline[1]: \"H2\" is not a note name"},
         {"\"C2:1\", \"r:1\"", "\"C2:1\", \"r:fast\"",
          "patterns.bassline[1]: beats in \"r:fast\" must be a number"},
@@ -117,7 +118,7 @@ TEST(AudioSequencer, ErrorsNameTheFileAndTheField) {
          "tracks[2].instrument: no instrument named \"snare\""},
         {"{\"wave\": \"saw\", \"envelope\"", "{\"wave\": \"saw\", \"frequency\": 100, \"envelope\"",
          "instruments.bass.voices[0].frequency: not allowed in a pitched instrument"},
-        {"\"gate\": 0.8", "\"gate\": 0.8, \"volume\": 1", "instruments.lead.volume: unknown field"},
+        {"\"gate\": 0.8", "\"gate\": 0.8, \"volume\": 1", "instruments.lead.volume: unknown member"},
         {"\"bars\": 2", "\"bars\": 1", "tracks: a note of instrument \"bass\" starts at beat 4"},
         {"\"bars\": 2", "\"bars\": 2, \"beats\": 8", "beats: give either bars or beats, not both"},
     };

@@ -254,7 +254,7 @@ TEST_F(AudioSourceTest, MissingOrBrokenSoundsWarnAndStaySilent) {
                   ".sound.json, .music.json and .wav); it stays silent"),
         1);
     EXPECT_EQ(log.Count("Audio: " + (root_ / "assets/sounds/broken.sound.json").string() +
-                        ": voices[0].frequency: is required for a tonal wave; it stays silent"),
+                        ": voices[0].frequency: missing (a tonal wave needs one); it stays silent"),
               1);
     missing->Play();
     broken->PlayOneShot(broken->clip);

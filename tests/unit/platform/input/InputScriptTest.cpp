@@ -75,39 +75,43 @@ struct BadLine {
 
 TEST(InputScript, MalformedLinesNameFileLineAndFault) {
     const BadLine cases[] = {
-        {"{\"frame\": 1, \"key\": \"c\"", "not valid JSON"},
-        {"[1, 2]", "expected a JSON object, found array"},
-        {"{\"key\": \"c\", \"down\": true}", "missing \"frame\""},
-        {"{\"frame\": 0, \"key\": \"c\", \"down\": true}", "\"frame\" must be a whole number of 1 or more"},
-        {"{\"frame\": 2.5, \"key\": \"c\", \"down\": true}", "\"frame\" must be a whole number"},
+        {"{\"frame\": 1, \"key\": \"c\"", "invalid JSON: "},
+        {"[1, 2]", "expected an object, found array"},
+        {"{\"key\": \"c\", \"down\": true}", "frame: missing"},
+        {"{\"frame\": 0, \"key\": \"c\", \"down\": true}",
+         "frame: expected a whole number of at least 1, found 0"},
+        {"{\"frame\": 2.5, \"key\": \"c\", \"down\": true}", "frame: expected a whole number, found number"},
         {"{\"frame\": 1}", "no event"},
         {"{\"frame\": 1, \"key\": \"c\", \"button\": 0, \"down\": true}",
-         "found both \"key\" and \"button\""},
-        {"{\"frame\": 1, \"key\": \"hyper\", \"down\": true}", "unknown key name \"hyper\""},
-        {"{\"frame\": 1, \"key\": \"c\"}", "missing \"down\""},
-        {"{\"frame\": 1, \"key\": \"c\", \"down\": 1}", "\"down\" must be true or false"},
-        {"{\"frame\": 1, \"key\": \"c\", \"down\": true, \"held\": 1}",
-         "unknown member \"held\" in a key event"},
-        {"{\"frame\": 1, \"axis\": \"Horizontal\", \"value\": 1}", "\"axis\" must be \"Joypad Left-Right\""},
-        {"{\"frame\": 1, \"axis\": \"Joypad Up-Down\", \"value\": 1.5}", "\"value\" 1.5 is outside -1 to 1"},
-        {"{\"frame\": 1, \"axis\": \"Joypad Up-Down\"}", "missing \"value\""},
-        {"{\"frame\": 1, \"button\": 11, \"down\": true}", "\"button\" must be a whole number from 0 to 10"},
-        {"{\"frame\": 1, \"touch\": 0, \"x\": 1, \"phase\": \"began\"}", "missing \"y\""},
+         "a line holds one event; found both \"key\" and \"button\""},
+        {"{\"frame\": 1, \"key\": \"hyper\", \"down\": true}", "key: unknown key name 'hyper'"},
+        {"{\"frame\": 1, \"key\": \"c\"}", "down: missing"},
+        {"{\"frame\": 1, \"key\": \"c\", \"down\": 1}", "down: expected true or false, found number"},
+        {"{\"frame\": 1, \"key\": \"c\", \"down\": true, \"held\": 1}", "held: unknown member"},
+        {"{\"frame\": 1, \"key\": \"c\", \"down\": true, \"x\": 1}", "x: unknown member"},
+        {"{\"frame\": 1, \"axis\": \"Horizontal\", \"value\": 1}",
+         "axis: unknown value 'Horizontal' (one of: Joypad Left-Right, Joypad Up-Down)"},
+        {"{\"frame\": 1, \"axis\": \"Joypad Up-Down\", \"value\": 1.5}",
+         "value: expected a number in [-1, 1], found 1.5"},
+        {"{\"frame\": 1, \"axis\": \"Joypad Up-Down\"}", "value: missing"},
+        {"{\"frame\": 1, \"button\": 11, \"down\": true}",
+         "button: expected a whole number in [0, 10], found 11"},
+        {"{\"frame\": 1, \"touch\": 0, \"x\": 1, \"phase\": \"began\"}", "y: missing"},
         {"{\"frame\": 1, \"touch\": 0, \"x\": 1, \"y\": 2, \"phase\": \"held\"}",
-         "\"phase\" must be \"began\""},
+         "phase: unknown value 'held' (one of: began, moved, ended, canceled)"},
         {"{\"frame\": 1, \"touch\": 0, \"x\": \"1\", \"y\": 2, \"phase\": \"began\"}",
-         "\"x\" must be a number"},
-        {"{\"frame\": 1, \"mouse\": [1]}", "\"mouse\" must be [x, y]"},
-        {"{\"frame\": 1, \"mouse\": [1, 2], \"mouseButton\": 1}", "\"mouseButton\" needs \"down\""},
-        {"{\"frame\": 1, \"text\": 5}", "\"text\" must be a string"},
+         "x: expected a number, found string"},
+        {"{\"frame\": 1, \"mouse\": [1]}", "mouse: expected [x, y], found a list of 1"},
+        {"{\"frame\": 1, \"mouse\": [1, 2], \"mouseButton\": 1}",
+         "mouseButton: needs \"down\" (true or false)"},
+        {"{\"frame\": 1, \"text\": 5}", "text: expected a text, found number"},
     };
     for (const BadLine& c : cases) {
         std::string text = std::string("{\"frame\": 1, \"text\": \"ok\"}\n") + c.line + "\n";
         std::vector<InputEvent> events = {InputEvent::Text(1, "kept")};
         std::string error;
         EXPECT_FALSE(ParseInputScript(text, "dir/run.jsonl", events, &error)) << c.line;
-        EXPECT_EQ(error.rfind("dir/run.jsonl:2: ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(std::string("dir/run.jsonl:2: ") + c.message, 0), 0u) << error;
         EXPECT_EQ(events.size(), 1u) << "a failed read leaves the output alone";
     }
 }

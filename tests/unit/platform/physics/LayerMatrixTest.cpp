@@ -43,16 +43,17 @@ TEST_F(PhysicsLayerMatrixTest, BrokenDocumentsAreReportedAndChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"{", "not valid JSON"},
-        {"[]", "not a JSON object"},
-        {R"({"layers": {"0": "Default"}, "colours": 1})", "unknown member \"colours\""},
-        {R"({"ignore": []})", "missing member \"layers\""},
-        {R"({"layers": {"32": "Far"}})", "key \"32\" is not a layer index"},
-        {R"({"layers": {"x": "Far"}})", "key \"x\" is not a layer index"},
-        {R"({"layers": {"3": 7}})", "\"layers\".3 must be a string"},
-        {R"({"layers": {"3": "A", "4": "A"}})", "name \"A\" is used by layers 3 and 4"},
-        {R"({"layers": {"3": "A"}, "ignore": [["A", "B"]]})", "\"ignore\"[0]: unknown layer \"B\""},
-        {R"({"layers": {"3": "A"}, "ignore": [["A"]]})", "\"ignore\"[0] must be a pair of layer names"},
+        {"{", "broken.json: invalid JSON: "},
+        {"[]", "broken.json: expected an object, found array"},
+        {R"({"layers": {"0": "Default"}, "colours": 1})", "broken.json: colours: unknown member"},
+        {R"({"ignore": []})", "broken.json: layers: missing"},
+        {R"({"layers": {"32": "Far"}})", "broken.json: layers.32: '32' is not a layer index from 0 to 31"},
+        {R"({"layers": {"x": "Far"}})", "broken.json: layers.x: 'x' is not a layer index"},
+        {R"({"layers": {"3": 7}})", "broken.json: layers.3: expected a text, found number"},
+        {R"({"layers": {"3": "A", "4": "A"}})", "broken.json: layers.4: name 'A' is also layer 3"},
+        {R"({"layers": {"3": "A"}, "ignore": [["A", "B"]]})", "broken.json: ignore[0][1]: unknown layer 'B'"},
+        {R"({"layers": {"3": "A"}, "ignore": [["A"]]})",
+         "broken.json: ignore[0]: expected a list of 2, found a list of 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -62,8 +63,7 @@ TEST_F(PhysicsLayerMatrixTest, BrokenDocumentsAreReportedAndChangeNothing) {
         EXPECT_FALSE(m.LoadText(c.text, "broken.json"));
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
-        EXPECT_TRUE(log.Contains("broken.json")) << log.Lines()[0].text;
-        EXPECT_TRUE(log.Contains(c.message)) << log.Lines()[0].text;
+        EXPECT_TRUE(log.Contains(std::string("Physics layers: ") + c.message)) << log.Lines()[0].text;
         EXPECT_EQ(m.NameToLayer("Player"), 9);
         EXPECT_FALSE(m.Collides(9, 11));
         EXPECT_TRUE(m.Collides(8, 8));
@@ -74,7 +74,7 @@ TEST_F(PhysicsLayerMatrixTest, MissingFileIsReported) {
     LayerMatrix m = LayerMatrix::Defaults();
     LogCapture log;
     EXPECT_FALSE(m.LoadFile("/nonexistent/layers.json"));
-    EXPECT_EQ(log.Count("Physics layers: cannot open /nonexistent/layers.json"), 1);
+    EXPECT_EQ(log.Count("Physics layers: /nonexistent/layers.json: does not exist"), 1);
     EXPECT_EQ(m.NameToLayer("Enemy"), 8);
 }
 

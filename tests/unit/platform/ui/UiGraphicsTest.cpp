@@ -216,8 +216,9 @@ TEST_F(UiFixture, UiGraphicsSpriteDefinitionsAndTheirErrors) {
     struct Case {
         std::string name, message;
     } cases[] = {
-        {"Broken", "unknown shape 'star'"},
-        {"Typo", "Typo.json.sise: unknown member"},
+        {"Broken",
+         "ui/sprites/Broken.json: shape: unknown value 'star' (one of: roundedRect, circle, ring, gradient)"},
+        {"Typo", "ui/sprites/Typo.json: sise: unknown member"},
         {"Sheet", "ui/sheet.png': file not found"},
         {"Missing", "ui/sprites/Missing.json"},
         {"../etc/passwd.png", "must be a path inside the assets directory"},
