@@ -69,14 +69,15 @@ inline std::string AssetsWithOwn(std::initializer_list<std::string> own) {
 
 // One engine for the whole run, as the program makes it for a headless run; quiet log.
 inline platform::Engine& TheEngine(const std::string& assets, bool openStore = false) {
-    static std::unique_ptr<platform::Engine> engine;
+    // Never destroyed: the engine would outlive the static handle table its objects resolve through.
+    static platform::Engine* engine = nullptr;
     if (!engine) {
         platform::Log::SetEcho(false);
         platform::EngineConfig config;
         config.assetsDir = assets;
         config.dataDir = (Scratch() / "data").string();
         config.openStore = openStore;
-        engine = std::make_unique<platform::Engine>(config);
+        engine = new platform::Engine(config);
         platform::PhysicsSystem::Install(*engine);
         platform::AnimationSystem::Install(*engine);
         platform::AudioSystem::Install(*engine, platform::AudioDeviceOptions{"null", "", 44100});
