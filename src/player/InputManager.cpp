@@ -74,10 +74,15 @@ void InputManager::Update() {
     TouchScreenControls(UseTouchScreenInput);
 }
 
+// Keyboard and joypad steer and defend only while they have something to say (a key, the stick or
+// the button held, and the frame it is let go), so a desktop that polls them does not cancel the
+// on-screen stick or defend button held still: those write only when they change.
 void InputManager::KeyboardControls() {
     const float x = kp::Input::GetKey(Right) ? 1.0f : kp::Input::GetKey(Left) ? -1.0f : 0.0f;
     const float y = kp::Input::GetKey(Down) ? -1.0f : kp::Input::GetKey(Up) ? 1.0f : 0.0f;
-    dir = kp::Vec2(x, y);
+    const bool steering = x != 0.0f || y != 0.0f;
+    if (steering || keyboardSteering_) dir = kp::Vec2(x, y);
+    keyboardSteering_ = steering;
     InputEvent(dir);
 
     if (kp::Input::GetKeyDown(PunchKey)) CombatInputEvent(INPUTACTION::PUNCH);
@@ -86,19 +91,26 @@ void InputManager::KeyboardControls() {
     if (kp::Input::GetKeyDown(PK_PickupKey)) CombatInputEvent(INPUTACTION::PK_PICKUP);
     if (kp::Input::GetKeyDown(PK_ThrowKey)) CombatInputEvent(INPUTACTION::PK_THROW);
 
-    defendKeyDown = kp::Input::GetKey(DefendKey);
+    const bool defending = kp::Input::GetKey(DefendKey);
+    if (defending || keyboardDefending_) defendKeyDown = defending;
+    keyboardDefending_ = defending;
 }
 
 void InputManager::JoyPadControls() {
-    dir = kp::NormalizedOrZero(
+    const kp::Vec2 stick = kp::NormalizedOrZero(
         kp::Vec2(kp::Input::GetAxis("Joypad Left-Right"), kp::Input::GetAxis("Joypad Up-Down")));
+    const bool steering = stick != kp::Vec2(0, 0);
+    if (steering || joypadSteering_) dir = stick;
+    joypadSteering_ = steering;
     InputEvent(dir);
 
     if (kp::Input::GetJoypadButtonDown(JoypadPunch)) CombatInputEvent(INPUTACTION::PUNCH);
     if (kp::Input::GetJoypadButtonDown(JoypadKick)) CombatInputEvent(INPUTACTION::KICK);
     if (kp::Input::GetJoypadButton(JoypadJump)) CombatInputEvent(INPUTACTION::JUMP);
 
-    defendKeyDown = kp::Input::GetJoypadButton(JoypadDefend);
+    const bool defending = kp::Input::GetJoypadButton(JoypadDefend);
+    if (defending || joypadDefending_) defendKeyDown = defending;
+    joypadDefending_ = defending;
 }
 
 void InputManager::TouchScreenControls(bool state) {

@@ -75,6 +75,13 @@ class InputManager : public kp::Component {
     void JoyPadControls();
     void TouchScreenControls(bool state);
     void FollowDesktopDevices();
+
+    // What keyboard and joypad held last frame, so that they write the direction and the defend
+    // flag only while held and in the frame they are let go.
+    bool keyboardSteering_ = false;
+    bool keyboardDefending_ = false;
+    bool joypadSteering_ = false;
+    bool joypadDefending_ = false;
 };
 
 }  // namespace KEZO

@@ -241,6 +241,30 @@ TEST_F(PlayerInputTouch, TheStickGivesAUnitDirectionAndGlidesBackOnRelease) {
     EXPECT_LT(gliding, 12.0f);
 }
 
+// On a desktop the hub polls the keyboard every frame too: a stick held still keeps steering, a
+// key steers over it while held, and letting the key go stops the fighter.
+TEST_F(PlayerInputTouch, ADesktopKeyboardLeavesAStickHeldStillAlone) {
+    Start(true);
+    kp::GameObject* stickObject = Rect("Stick", canvas, {0, 0}, {200, 200});
+    kp::GameObject* knob = Rect("Knob", canvas, {0, 0}, {60, 60});
+    stickObject->AddComponent<KEZO::UIJoystick>()->handle = knob->GetComponent<kp::RectTransform>();
+    Step();
+
+    Heard heard;
+    const kp::Vec2 held = kp::Vec2(960, 540) + kp::Vec2(90, 0);
+    for (int i = 0; i < 5; ++i)
+        Pointer(held, true);  // pressed once, then held without moving
+    ASSERT_FALSE(heard.dirs.empty());
+    EXPECT_EQ(heard.dirs.back(), kp::Vec2(1, 0)) << "the stick held still still steers";
+
+    Key(kp::KeyCode::LeftArrow, true);
+    Pointer(held, true);
+    EXPECT_EQ(heard.dirs.back(), kp::Vec2(-1, 0)) << "a held key steers over the stick";
+    Key(kp::KeyCode::LeftArrow, false);
+    Pointer(held, true);
+    EXPECT_EQ(heard.dirs.back(), kp::Vec2(0, 0)) << "letting the key go stops";
+}
+
 TEST_F(PlayerInputTouch, ButtonsRaiseTheirActionsAndTheDefendButtonHoldsTheFlag) {
     Start(false);
     kp::GameObject* punch = Rect("Punch", canvas, {-300, 0}, {100, 100});
