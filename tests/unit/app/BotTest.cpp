@@ -104,12 +104,12 @@ TEST_F(BotPlay, BreaksACrateThatBlocksTheWayToAnEnemy) {
     kp::GameObject* thug = Spawn("Enemies/Thug", {-1.0f, 0, -0.25f});
     ASSERT_NE(thug, nullptr);
     thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;
-    auto* health = thug->GetComponent<KEZO::HealthSystem>();
+    kp::Ref<KEZO::HealthSystem> health(thug->GetComponent<KEZO::HealthSystem>());
     const int full = health->CurrentHp;
 
     Frames(60 * 15);
     EXPECT_FALSE(crate) << "the crate in the way still stands";
-    EXPECT_LT(health->CurrentHp, full) << "the enemy behind it was never reached";
+    EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy behind it was never reached";
 }
 
 TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {

@@ -38,8 +38,8 @@ std::string Nested(const std::string& open, const std::string& close, int depth,
 
 // An object entry with `levels` levels of children (1: no children).
 std::string Chain(int levels, const std::string& leaf = R"({"name": "Leaf"})") {
-    if (levels <= 1) return leaf;
-    return R"({"name": "L", "children": [)" + Chain(levels - 1, leaf) + "]}";
+    // Built in a loop: 50,000 levels of recursion would overflow a sanitizer build's stack.
+    return Nested(R"({"name": "L", "children": [)", "]}", levels - 1, leaf);
 }
 
 struct HostileFixture : ::testing::Test {
