@@ -8,9 +8,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 game='data|level|player|enemies|world|ui|audio|ads|boot'
 outside='SDL[^"]*\.h|GL/|epoxy/|EGL/|btBullet|Bullet[A-Za-z]*/|LinearMath/|AL/|sqlite3\.h|curl/|nlohmann/|stb_|emscripten'
 problems=()
-check() {  # check FOLDER REGEX WHY
+check() {  # check FOLDER REGEX WHY [FOLDER_TO_SKIP]
   local hits
-  hits="$(grep -rnE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($2)" "$1" || true)"
+  hits="$(grep -rnE --include='*.cpp' --include='*.h' ${4:+--exclude-dir="$4"} \
+    "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($2)" "$1" || true)"
   [ -z "$hits" ] || problems+=("$3:" "$hits")
 }
 check src/platform "($game|app)/" "the engine layer includes a game or program header"
@@ -19,7 +20,10 @@ for dir in data level player enemies world ui audio ads boot; do
   check "src/$dir" "app/" "a game folder includes the program"
   check "src/$dir" "$outside" "game code reaches an outside library (go through src/platform)"
 done
-check src/app "$outside" "the program reaches an outside library (go through src/platform)"
+# The web program's entry point (src/app/web) hands its frame to the browser's main loop, as the
+# desktop main() is the process's; it alone may call Emscripten.
+check src/app "${outside%|emscripten}" "the program reaches an outside library (go through src/platform)"
+check src/app "emscripten" "the program reaches an outside library (go through src/platform)" web
 if [ ${#problems[@]} -gt 0 ]; then
   printf '%s\n' "${problems[@]}" >&2
   exit 1
