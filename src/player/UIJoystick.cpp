@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/ui/Graphic.h"
 #include "player/InputManager.h"
 
 namespace KEZO {
@@ -15,6 +16,8 @@ KEZO_REGISTER(UIJoystick) {
     t.Field("returnToStartPos", &UIJoystick::returnToStartPos);
     t.Field("parentRect", &UIJoystick::parentRect);
     t.Field("inputmanager", &UIJoystick::inputmanager);
+    t.Field("knobIdleOpacity", &UIJoystick::knobIdleOpacity);
+    t.Field("knobHeldOpacity", &UIJoystick::knobHeldOpacity);
 }
 
 void UIJoystick::OnEnable() {
@@ -22,6 +25,13 @@ void UIJoystick::OnEnable() {
     returnToStartPos = true;
     if (handle) handle->transform()->SetParent(transform());
     parentRect = GetComponent<kp::RectTransform>();
+    ShowHeld(false);
+}
+
+void UIJoystick::ShowHeld(bool held) {
+    if (knobIdleOpacity < 0 || !handle) return;
+    if (auto* knob = handle->GetComponent<kp::Graphic>())
+        knob->color.a = held ? knobHeldOpacity : knobIdleOpacity;
 }
 
 kp::Vec2 UIJoystick::KnobOffset(const kp::PointerEventData& eventData) {
@@ -47,6 +57,7 @@ void UIJoystick::MoveKnob(const kp::PointerEventData& eventData) {
 void UIJoystick::OnPointerDown(const kp::PointerEventData& eventData) {
     returnToStartPos = false;
     MoveKnob(eventData);
+    ShowHeld(true);
 }
 
 void UIJoystick::OnDrag(const kp::PointerEventData& eventData) {
@@ -55,6 +66,7 @@ void UIJoystick::OnDrag(const kp::PointerEventData& eventData) {
 
 void UIJoystick::OnPointerUp(const kp::PointerEventData&) {
     returnToStartPos = true;
+    ShowHeld(false);
 }
 
 void UIJoystick::Update() {

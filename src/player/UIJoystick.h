@@ -2,6 +2,8 @@
 // The on-screen stick of the touch controls. Pressing or dragging moves the knob (kept within
 // `radius` of the centre) and gives the input hub a unit direction, so any off-centre knob walks
 // the fighter at full speed; on release the knob glides back and the direction is zero.
+// With `knobIdleOpacity` set (0..1) the knob's image is that see-through at rest and
+// `knobHeldOpacity` while a finger holds the stick; negative (the default) leaves it as authored.
 #include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/ui/PointerEvents.h"
@@ -23,6 +25,8 @@ class UIJoystick : public kp::Component,
     bool returnToStartPos = false;
     kp::Ref<kp::RectTransform> parentRect;  // the stick's own rectangle
     kp::Ref<InputManager> inputmanager;
+    float knobIdleOpacity = -1;
+    float knobHeldOpacity = 0.9f;
 
     void OnEnable() override;
     void Update() override;
@@ -36,6 +40,7 @@ class UIJoystick : public kp::Component,
     // Puts the knob under the pointer, within the radius; returns its anchored position.
     kp::Vec2 KnobOffset(const kp::PointerEventData& eventData);
     void MoveKnob(const kp::PointerEventData& eventData);
+    void ShowHeld(bool held);
 };
 
 }  // namespace KEZO

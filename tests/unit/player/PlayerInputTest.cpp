@@ -294,5 +294,50 @@ TEST_F(PlayerInputTouch, ButtonsRaiseTheirActionsAndTheDefendButtonHoldsTheFlag)
     EXPECT_EQ(heard.actions, (std::vector<INPUTACTION>{INPUTACTION::DEFEND, INPUTACTION::NONE}));
 }
 
+TEST_F(PlayerInputTouch, ControlsShowThroughAndAHeldOneStandsOut) {
+    Start(false);
+    kp::GameObject* punch = Rect("Punch", canvas, {-300, 0}, {100, 100});
+    auto* button = punch->AddComponent<KEZO::UIButton>();
+    button->actionDown = INPUTACTION::PUNCH;
+    button->idleOpacity = 0.4f;
+    button->pressedOpacity = 0.9f;
+    button->pressedScale = 0.9f;
+    auto* image = punch->GetComponent<kp::Image>();
+    image->color = {0.8f, 0.2f, 0.2f, 1};
+    kp::GameObject* plain = Rect("Plain", canvas, {300, 0}, {100, 100});
+    plain->AddComponent<KEZO::UIButton>();  // without a look of its own: left as authored
+    plain->GetComponent<kp::Image>()->color.a = 0.7f;
+    kp::GameObject* stickObject = Rect("Stick", canvas, {0, 300}, {200, 200});
+    kp::GameObject* knob = Rect("Knob", canvas, {0, 300}, {60, 60});
+    auto* stick = stickObject->AddComponent<KEZO::UIJoystick>();
+    stick->handle = knob->GetComponent<kp::RectTransform>();
+    stick->knobIdleOpacity = 0.5f;
+    stick->knobHeldOpacity = 0.95f;
+    stickObject->SetActive(false);
+    stickObject->SetActive(true);
+    Step();
+    EXPECT_FLOAT_EQ(image->color.a, 0.4f);
+    EXPECT_FLOAT_EQ(image->color.r, 0.8f);  // the colour stays the authored one
+    EXPECT_FLOAT_EQ(knob->GetComponent<kp::Image>()->color.a, 0.5f);
+
+    Pointer({660, 540}, true);
+    EXPECT_FLOAT_EQ(image->color.a, 0.9f);
+    EXPECT_FLOAT_EQ(punch->transform()->localScale().x, 0.9f);
+    image->color = {0.9f, 0.7f, 0.1f, 1};  // recoloured while held (the pick-up button's states)
+    Pointer({660, 540}, true);
+    EXPECT_FLOAT_EQ(image->color.a, 0.9f);
+    Pointer({660, 540}, false);
+    EXPECT_FLOAT_EQ(image->color.a, 0.4f);
+    EXPECT_FLOAT_EQ(image->color.g, 0.7f);
+    EXPECT_FLOAT_EQ(punch->transform()->localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(plain->GetComponent<kp::Image>()->color.a, 0.7f);
+    EXPECT_FLOAT_EQ(plain->transform()->localScale().x, 1.0f);
+
+    Pointer({960, 840}, true);
+    EXPECT_FLOAT_EQ(knob->GetComponent<kp::Image>()->color.a, 0.95f);
+    Pointer({960, 840}, false);
+    EXPECT_FLOAT_EQ(knob->GetComponent<kp::Image>()->color.a, 0.5f);
+}
+
 }  // namespace
 }  // namespace kezo::player_test
