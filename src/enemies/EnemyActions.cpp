@@ -25,6 +25,7 @@
 #include "player/UnitAnimator.h"
 #include "world/CamShake.h"
 #include "world/CamSlowMotionDelay.h"
+#include "world/HitStop.h"
 
 namespace KEZO {
 
@@ -418,7 +419,7 @@ void EnemyActions::Hit(DamageObject& d) {
 
     if (OnUnitHit.HasSubscribers()) OnUnitHit.Raise(gameObject(), d.inflictor.get());
 
-    // 4. Sound, flash, shake, slow motion.
+    // 4. Sound, flash, shake, slow motion, hit stop.
     const kp::Vec3 own = transform()->position();
     GlobalAudioPlayer::PlaySFXAtPosition(d.hitSFX, own);
     const float attackerY = d.inflictor ? d.inflictor->transform()->position().y : own.y;
@@ -428,6 +429,7 @@ void EnemyActions::Hit(DamageObject& d) {
     if (d.slowMotionEffect)
         if (auto* slow = camera ? camera->GetComponent<CamSlowMotionDelay>() : nullptr)
             slow->StartSlowMotionDelay(0.2f);
+    HitStop::Landed(d, gameObject());
 
     // 5. Damage; at 0 the health system's "Death" message has taken over.
     if (auto* health = GetComponent<HealthSystem>()) {

@@ -1,0 +1,136 @@
+#include "world/PlayableArea.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ads/IxAds.h"
+#include "platform/ads/AdsSystem.h"
+#include "platform/ads/PrimaryAdNetwork.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+#include "ui/UIManager.h"
+
+namespace KEZO {
+
+namespace kp = kezo::platform;
+
+namespace {
+
+constexpr float kAnchorTolerance = 0.01f;
+
+// Union of the drawn rectangles of `item` and its shown descendants; empty when none draws.
+std::optional<kp::ScreenRect> DrawnRect(kp::Transform* item) {
+    std::optional<kp::ScreenRect> out;
+    auto add = [&out](kp::GameObject* g) {
+        if (!g->GetComponent<kp::Graphic>()) return;
+        auto* rt = g->GetComponent<kp::RectTransform>();
+        if (!rt) return;
+        kp::Vec2 lo(INFINITY), hi(-INFINITY);
+        for (const kp::Vec3& c : rt->GetWorldCorners()) {
+            lo = glm::min(lo, kp::Vec2(c));
+            hi = glm::max(hi, kp::Vec2(c));
+        }
+        if (!(hi.x > lo.x && hi.y > lo.y)) return;
+        if (out) {
+            lo = glm::min(lo, kp::Vec2(out->x, out->y));
+            hi = glm::max(hi, kp::Vec2(out->x + out->width, out->y + out->height));
+        }
+        out = kp::ScreenRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    };
+    std::vector<kp::Transform*> open{item};
+    while (!open.empty()) {
+        kp::Transform* t = open.back();
+        open.pop_back();
+        if (!t->gameObject()->activeInHierarchy()) continue;
+        add(t->gameObject());
+        for (kp::Transform* child : t->children())
+            open.push_back(child);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<ScreenSide> PlayableArea::SideOf(const kp::Vec2& anchorMin, const kp::Vec2& anchorMax) {
+    const kp::Vec2 a = (anchorMin + anchorMax) * 0.5f;
+    const bool low = a.y < 0.5f - kAnchorTolerance;
+    const bool high = a.y > 0.5f + kAnchorTolerance;
+    const bool left = a.x < 0.5f - kAnchorTolerance;
+    const bool right = a.x > 0.5f + kAnchorTolerance;
+    if (high) return ScreenSide::Top;
+    if (left) return ScreenSide::Left;
+    if (right) return ScreenSide::Right;
+    if (low) return ScreenSide::Bottom;
+    return std::nullopt;
+}
+
+kp::ScreenRect PlayableArea::Compute(const kp::Vec2& screen, std::span<const ScreenObstacle> obstacles) {
+    float left = 0, right = screen.x, bottom = 0, top = screen.y;
+    for (const ScreenObstacle& o : obstacles) {
+        switch (o.side) {
+            case ScreenSide::Left:
+                left = std::max(left, o.rect.x + o.rect.width);
+                break;
+            case ScreenSide::Right:
+                right = std::min(right, o.rect.x);
+                break;
+            case ScreenSide::Bottom:
+                bottom = std::max(bottom, o.rect.y + o.rect.height);
+                break;
+            case ScreenSide::Top:
+                top = std::min(top, o.rect.y);
+                break;
+        }
+    }
+    return {left, bottom, std::max(0.0f, right - left), std::max(0.0f, top - bottom)};
+}
+
+void PlayableArea::AddItems(kp::RectTransform* screen, std::vector<ScreenObstacle>& out) {
+    for (kp::Transform* child : screen->transform()->children()) {
+        if (!child->gameObject()->activeInHierarchy()) continue;
+        auto* rt = child->gameObject()->GetComponent<kp::RectTransform>();
+        if (!rt) continue;
+        const std::optional<ScreenSide> side = SideOf(rt->anchorMin(), rt->anchorMax());
+        if (!side) {
+            // A layer over the whole screen holds items of its own; a centred item takes nothing.
+            const kp::Vec2 span = rt->anchorMax() - rt->anchorMin();
+            if (span.x > 1 - kAnchorTolerance && span.y > 1 - kAnchorTolerance) AddItems(rt, out);
+            continue;
+        }
+        if (std::optional<kp::ScreenRect> r = DrawnRect(child)) out.push_back({*r, *side});
+    }
+}
+
+std::vector<ScreenObstacle> PlayableArea::SceneObstacles(bool reserveBanner) {
+    std::vector<ScreenObstacle> out;
+    if (UIManager* ui = UIManager::instance.get()) {
+        for (const char* name : {"HUD", "TouchScreenControls"}) {
+            kp::GameObject* panel = ui->GetPanel_by_Name(name);
+            if (!panel || !panel->activeInHierarchy()) continue;
+            if (auto* rt = panel->GetComponent<kp::RectTransform>()) AddItems(rt, out);
+        }
+    }
+    const float height = static_cast<float>(kp::Screen::height());
+    const IxAds* ads = IxAds::Instance();
+    if (ads && ads->IsBannerOnScreen() && ads->banner()) {
+        const kp::ScreenRect r = ads->banner()->rect();
+        out.push_back({r, r.center().y > height * 0.5f ? ScreenSide::Top : ScreenSide::Bottom});
+    } else if (reserveBanner) {
+        const kp::BannerSize size = kp::BannerSize::AnchoredAdaptive(-1);
+        const float ppp = kp::AdPixelsPerPoint();
+        out.push_back({{0, 0, static_cast<float>(kp::Screen::width()), static_cast<float>(size.height) * ppp},
+                       ScreenSide::Bottom});
+    }
+    return out;
+}
+
+kp::ScreenRect PlayableArea::Current(bool reserveBanner) {
+    const std::vector<ScreenObstacle> obstacles = SceneObstacles(reserveBanner);
+    return Compute({static_cast<float>(kp::Screen::width()), static_cast<float>(kp::Screen::height())},
+                   obstacles);
+}
+
+}  // namespace KEZO
