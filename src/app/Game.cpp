@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "app/TraceRun.h"
 #include "boot/AdAssetsValidator.h"
+#include "boot/SceneNamesValidator.h"
 #include "data/CatalogueValidator.h"
 #include "data/GLOBAL_VALUE.h"
 #include "data/GlobalPlayerData.h"
@@ -142,6 +143,7 @@ void RegisterGame() {
 
     RegisterValidator(KEZO::ValidateGameAssets);
     RegisterValidator(PelkMobileAds::ValidateAdAssets);
+    RegisterValidator(PelkMobileAds::ValidateSceneNames);
 }
 
 }  // namespace kezo::app

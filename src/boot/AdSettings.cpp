@@ -177,7 +177,8 @@ void Ix_DATA::Reflect(RecordBuilder<Ix_DATA>& r) {
 #undef KEZO_ACCOUNT_FIELDS
 #undef KEZO_F
 
-bool Ix_DATA::FromJson(const std::string& json, Ix_DATA& out, std::string* error) {
+bool Ix_DATA::FromJson(const std::string& json, Ix_DATA& out, std::string* error,
+                       std::vector<std::string>* skipped) {
     using namespace kezo::platform;
     JsonDocument doc;
     std::string message;
@@ -190,18 +191,32 @@ bool Ix_DATA::FromJson(const std::string& json, Ix_DATA& out, std::string* error
         if (error) *error = "JSON must represent an object type.";
         return false;
     }
+    // Members are looked at one by one, so that one of the wrong type costs only itself: the
+    // review switch and the ad ban of the same file still apply.
     const auto& fields = kezo::platform::RecordFields<Ix_DATA>();
-    std::vector<std::string> extras;
+    std::vector<std::string> ignored;
     for (const std::string& key : root.keys()) {
-        bool known = false;
+        const FieldInfo* field = nullptr;
         for (const auto& f : fields)
-            known |= f.name == key;
-        if (!known) extras.push_back(key);
+            if (f.name == key) field = &f;
+        if (!field) {
+            ignored.push_back(key);
+            continue;
+        }
+        Ix_DATA probe;
+        LoadContext ctx;
+        ctx.file = "remote data";
+        ctx.Push(key);
+        JsonRef value = root.find(key);
+        if (!value.isNull() && field->read(&probe, value, ctx)) continue;
+        ignored.push_back(key);
+        if (skipped)
+            skipped->push_back(value.isNull() ? "remote data: " + key + ": found null" : ctx.error());
     }
     Ix_DATA record;
     LoadContext ctx;
     ctx.file = "remote data";
-    if (!ReadFields(&record, fields, root, ctx, extras)) {
+    if (!ReadFields(&record, fields, root, ctx, ignored)) {
         if (error) *error = ctx.error();
         return false;
     }

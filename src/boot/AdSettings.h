@@ -160,9 +160,11 @@ struct Ix_DATA {
     int Version = 0;
 
     static void Reflect(kp::RecordBuilder<Ix_DATA>& r);
-    // Reads `json` with the engine's reader rules, except that unknown members are ignored; false
-    // with `error` on bad JSON, a non-object or a member of the wrong type.
-    static bool FromJson(const std::string& json, Ix_DATA& out, std::string* error);
+    // Reads `json` with the engine's reader rules, except that unknown members are ignored and a
+    // member of the wrong type (null among them) is read as if it were missing, with one line
+    // naming it appended to `skipped`; false with `error` only on bad JSON or a non-object.
+    static bool FromJson(const std::string& json, Ix_DATA& out, std::string* error,
+                         std::vector<std::string>* skipped = nullptr);
 };
 
 }  // namespace PelkMobileAds

@@ -392,11 +392,15 @@ bool LoadData_ATT::TryParseData(const std::string& json, Ix_DATA& result) {
     result = Ix_DATA{};
     if (Trim(json).empty()) return false;
     std::string error;
+    std::vector<std::string> skipped;
     Ix_DATA parsed;
-    if (!Ix_DATA::FromJson(json, parsed, &error)) {
+    if (!Ix_DATA::FromJson(json, parsed, &error, &skipped)) {
         Log::Warning("[Data] File data sai định dạng: " + error);
         return false;
     }
+    for (const std::string& member : skipped)
+        Log::Warning("[Data] A member of the wrong type keeps its value, the rest of the file applies: " +
+                     member);
     result = std::move(parsed);
     return true;
 }

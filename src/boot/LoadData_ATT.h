@@ -114,7 +114,8 @@ class LoadData_ATT : public kp::Component {
     // ---- Remote data ----
     // Downloads the remote file; at its end hands over to checkReview if still loading data.
     kp::Sequence Get_Data();
-    // Parses a remote file; false (and a warning for bad text) leaves `result` empty.
+    // Parses a remote file; false (and a warning for bad text) leaves `result` empty. A member of
+    // the wrong type is read as missing, with a warning that names it.
     static bool TryParseData(const std::string& json, Ix_DATA& result);
     // Seconds from the file's text: blank or not a number gives 0; negatives give 0.
     static float ParseSeconds(const std::string& raw);

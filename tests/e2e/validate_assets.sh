@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `kezo validate` passes the shipped assets, and a copy with one broken catalogue index fails with
-# a line naming the catalogue file and the broken field.
+# `kezo validate` passes the shipped assets, a copy with one broken catalogue index fails with a
+# line naming the catalogue file and the broken field, and a copy whose first scene is missing
+# fails with a line naming the settings field and the scene.
 source "$(dirname "$0")/common.bash" "$@"
 
 "$kezo" validate --assets "$assets" >"$tmp/shipped" 2>&1
@@ -23,4 +24,20 @@ code=$?
 [ $code -eq 1 ] || fail "validate of a broken catalogue exited $code, not 1: $(head -20 "$tmp/broken")"
 grep -q "LevelData.json: myReskinJob\[[0-9]*\].enemy_Level_Scene\[0\].sceneName: .* is out of range (mapData has" \
     "$tmp/broken" || fail "no line names the broken file and field: $(head -20 "$tmp/broken")"
+# A copy whose first scene after the boot does not exist: the boot would sit in the Boot scene.
+rm -rf "$tmp/assets"
+cp -r "$assets" "$tmp/assets"
+python3 - "$tmp/assets/data/AdSettingsData.json" <<'PY' || fail "cannot break the copied ad settings"
+import json, re, sys
+path = sys.argv[1]
+text = re.sub(r"^\s*//.*$", "", open(path, encoding="utf-8").read(), flags=re.M)
+data = json.loads(text)
+data["sceneLoad"] = "NoSuchScene"
+open(path, "w", encoding="utf-8").write(json.dumps(data, ensure_ascii=False, indent=2))
+PY
+"$kezo" validate --assets "$tmp/assets" >"$tmp/noscene" 2>&1
+code=$?
+[ $code -eq 1 ] || fail "validate of a missing first scene exited $code, not 1: $(head -20 "$tmp/noscene")"
+grep -q "AdSettingsData.json: sceneLoad: scene 'NoSuchScene' is not in the build list" "$tmp/noscene" ||
+    fail "no line names the missing first scene: $(head -20 "$tmp/noscene")"
 echo "ok"

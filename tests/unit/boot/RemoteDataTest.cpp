@@ -246,22 +246,24 @@ TEST_F(RemoteDataTest, RemoteDataParseSeconds) {
         EXPECT_FLOAT_EQ(LoadData_ATT::ParseSeconds(c.raw), c.seconds) << "'" << c.raw << "'";
 }
 
-TEST_F(RemoteDataTest, RemoteDataReaderKeepsDefaultsIgnoresExtrasAndRejectsWrongTypes) {
+TEST_F(RemoteDataTest, RemoteDataReaderKeepsDefaultsIgnoresExtrasAndSkipsOnlyAMistypedMember) {
     struct Case {
         const char* json;
         bool ok;
-        bool warning;
+        int rejected;  // "file data sai định dạng" warnings: the whole file is refused
+        int skipped;   // members of the wrong type read as missing, each named in a warning
+        int version;
     };
     const Case cases[] = {
-        {R"({"Version": 2, "extra": {"deep": true}})", true, false},
-        {R"({})", true, false},
-        {R"({"Version": "2"})", false, true},
-        {R"({"percentCall": "fifty"})", false, true},
-        {R"({"admod_android2_enable": 1})", false, true},
-        {R"([1, 2])", false, true},
-        {R"({"Version": 2)", false, true},
-        {"", false, false},
-        {"  \n ", false, false},
+        {R"({"Version": 2, "extra": {"deep": true}})", true, 0, 0, 2},
+        {R"({})", true, 0, 0, 0},
+        {R"({"Version": "2"})", true, 0, 1, 0},
+        {R"({"Version": 2, "percentCall": "fifty"})", true, 0, 1, 2},
+        {R"({"admod_android2_enable": 1, "Version": 2, "banAds": null})", true, 0, 2, 2},
+        {R"([1, 2])", false, 1, 0, 0},
+        {R"({"Version": 2)", false, 1, 0, 0},
+        {"", false, 0, 0, 0},
+        {"  \n ", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -269,10 +271,31 @@ TEST_F(RemoteDataTest, RemoteDataReaderKeepsDefaultsIgnoresExtrasAndRejectsWrong
         PelkMobileAds::Ix_DATA data;
         data.banAds = 7;
         EXPECT_EQ(LoadData_ATT::TryParseData(c.json, data), c.ok);
-        EXPECT_EQ(log.CountContaining("[Data] File data sai định dạng: "), c.warning ? 1 : 0);
+        EXPECT_EQ(log.CountContaining("[Data] File data sai định dạng: "), c.rejected);
+        EXPECT_EQ(log.CountContaining("[Data] A member of the wrong type keeps its value"), c.skipped);
         EXPECT_EQ(data.banAds, 0) << "a failed parse leaves an empty record; missing members read as 0";
-        EXPECT_EQ(data.Version, c.ok && std::string(c.json).find("2") != std::string::npos ? 2 : 0);
+        EXPECT_EQ(data.Version, c.version);
     }
+    LogCapture log;
+    PelkMobileAds::Ix_DATA data;
+    EXPECT_TRUE(LoadData_ATT::TryParseData(R"({"Version": "2", "isReview_GG": 1})", data));
+    EXPECT_EQ(log.CountContaining("Version"), 1) << "the warning names the member";
+}
+
+TEST_F(RemoteDataTest, RemoteDataFileWithOneMistypedMemberAppliesTheRest) {
+    // The file's version is text, not a number: it keeps the stored version, while the review
+    // switch and the ad ban of the same file take effect.
+    server.Route("/uc",
+                 {200, R"({"Version": "9", "isReview_GG": 1, "banAds": 3, "TimeShowAds_Change": "30"})"});
+    LogCapture log;
+    LoadData_ATT* boot = Boot("/uc");
+    EXPECT_TRUE(boot->fetchedOk);
+    EXPECT_TRUE(Constants::isReview);
+    EXPECT_EQ(boot->adSettings->banAds, 3);
+    EXPECT_FLOAT_EQ(boot->adSettings->TimeShowAds_Change, 30.0f);
+    EXPECT_EQ(boot->adSettings->Version, 0);
+    EXPECT_EQ(log.CountContaining("[Data] A member of the wrong type keeps its value"), 1);
+    EXPECT_EQ(log.CountContaining("[Data] Không tải được data"), 0);
 }
 
 }  // namespace
