@@ -118,18 +118,20 @@ TEST(AppProgram, HelpListsTheGamesOptionsAndConditions) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
-// The game's own checks need the ad settings of the shipped assets in any folder they validate.
+// The game's own checks need the ad settings of the shipped assets in any folder they validate,
+// and the scene they name first ("Menu"; the build lists below hold it).
 void WriteShippedAdSettings(const TempDir& assets) {
     std::string text;
     kezo::platform::ReadTextFile(std::string(KEZO_SOURCE_DIR) + "/assets/data/AdSettingsData.json", text);
     assets.Write("data/AdSettingsData.json", text);
+    assets.Write("scenes/Menu.json", R"({"objects": []})");
 }
 
 TEST(AppProgram, ValidateListsBrokenAssets) {
     TempDir dir;
     TempDir assets;
     WriteShippedAdSettings(assets);
-    assets.Write("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Gone.json"]})");
+    assets.Write("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Gone.json", "scenes/Menu.json"]})");
     assets.Write("scenes/Good.json", R"({"objects": [{"name": "Box"}]})");
     assets.Write("scenes/Broken.json",
                  R"({"objects": [{"name": "Box", "components": [{"type": "NoSuchThing"}]}]})");
@@ -144,7 +146,7 @@ TEST(AppProgram, ValidateListsBrokenAssets) {
 
     TempDir clean;
     WriteShippedAdSettings(clean);
-    clean.Write("build.json", R"({"scenes": ["scenes/Good.json"]})");
+    clean.Write("build.json", R"({"scenes": ["scenes/Good.json", "scenes/Menu.json"]})");
     clean.Write("scenes/Good.json", R"({"objects": []})");
     Result ok = RunKezo(dir, {"validate", "--assets", clean.str()});
     EXPECT_EQ(ok.code, 0) << ok.out << ok.err;
