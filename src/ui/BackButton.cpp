@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
 #include "ui/Panel_Fly_Controler.h"
+#include "ui/Panel_Settings.h"
 #include "ui/Revive_Manager.h"
 #include "ui/UIManager.h"
 #include "ui/ViewAds_To_Unlock.h"
@@ -44,6 +45,11 @@ bool CloseDialog() {
             return true;
         }
     }
+    if (Panel_Settings* settings = Panel_Settings::instance.get())
+        if (Shown(settings->Panel)) {
+            settings->btnClose();
+            return true;
+        }
     if (Panel_Fly_Controler* panels = Panel_Fly_Controler::instance.get())
         if (Shown(panels->Panel_CharAds) || Shown(panels->Panel_CharDiamond) ||
             Shown(panels->Panel_CharLevel) || Shown(panels->Panel_DiamondAds)) {

@@ -2,7 +2,7 @@
 // The phone's back button (Escape on the desktop), on the run-wide screen canvas. It does what
 // players expect of it, the first that applies:
 //   1. an open dialog closes: the revive offer is declined, an advertisement lock's confirmation
-//      or "no advertisement" notice and the roster's unlock dialogs go away;
+//      or "no advertisement" notice, the settings panel and the roster's unlock dialogs go away;
 //   2. an open pause panel resumes the game;
 //   3. in a level being played (the HUD up, neither won nor lost) the pause panel opens;
 //   4. in the menu, a sub-screen goes back to the screen it was opened from (level selection to

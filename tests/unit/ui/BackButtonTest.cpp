@@ -13,6 +13,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "ui/Panel_Fly_Controler.h"
+#include "ui/Panel_Settings.h"
 #include "ui/Revive_Manager.h"
 #include "ui/UIManager.h"
 #include "ui/ViewAds_To_Unlock.h"
@@ -91,6 +92,14 @@ TEST_F(BackButton, OnADialogItClosesTheDialog) {
     Back();
     EXPECT_FALSE(revive->myCanvas->activeSelf()) << "declined";
     EXPECT_FALSE(PauseShown()) << "one press, one thing";
+
+    KEZO::Panel_Settings* settings = KEZO::Panel_Settings::instance.get();
+    ASSERT_NE(settings, nullptr);
+    settings->btnOpen();
+    run().Step();
+    ASSERT_TRUE(settings->Panel->activeInHierarchy());
+    Back();
+    EXPECT_FALSE(settings->Panel->activeInHierarchy());
 
     panels->Show_Panel_CharAds();
     run().Step();
