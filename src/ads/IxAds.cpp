@@ -94,10 +94,10 @@ void IxAds::OnDestroy() {
     FallbackAdNetwork::Forget(static_cast<FallbackLoadListener*>(this));
     FallbackAdNetwork::Forget(static_cast<FallbackShowListener*>(this));
     DestroyBanner();
-    for (auto* ad : {&_inter, &_rewarded, &_rewardedInter, &_appOpen})
-        if (*ad) {
-            (*ad)->Destroy();
-            ad->reset();
+    for (FullScreenSlot& slot : _fullScreen)
+        if (slot.ad) {
+            slot.ad->Destroy();
+            slot.ad.reset();
         }
     if (_native) {
         _native->Destroy();
@@ -119,17 +119,17 @@ void IxAds::OnMain(std::function<void(IxAds&)> action) {
 // ---- State and policy ------------------------------------------------------------------------
 
 bool IxAds::IsInterstitialReady() const {
-    return (_inter && _inter->CanShowAd()) || _orlaInterReady;
+    return PrimaryReady(kInterstitial) || _orlaInterReady;
 }
 bool IxAds::IsRewardedReady() const {
-    return (_rewarded && _rewarded->CanShowAd()) || _orlaRewardedReady;
+    return PrimaryReady(kRewarded) || _orlaRewardedReady;
 }
 bool IxAds::IsRewardedInterstitialReady() const {
-    return _rewardedInter && _rewardedInter->CanShowAd();
+    return PrimaryReady(kRewardedInterstitial);
 }
 
 bool IxAds::IsAppOpenReady() const {
-    return _appOpen && _appOpen->CanShowAd() && DeviceClock::UtcNow() < _appOpenExpireUtc;
+    return PrimaryReady(kAppOpen);
 }
 
 int IxAds::RetryCount(const std::string& key) const {
@@ -318,199 +318,166 @@ void IxAds::MarkFullScreenClosed() {
     _lastFullScreenClosedUtc = DeviceClock::UtcNow();
 }
 
-// ---- Interstitial ----------------------------------------------------------------------------
+// ---- Full-screen formats ---------------------------------------------------------------------
 
-void IxAds::LoadInterstitial() {
-    if (!ShouldLoad(AdKind::Interstitial)) return;
+namespace {
+
+// What tells the four full-screen formats apart.
+struct FullScreenInfo {
+    FullScreenFormat format;
+    AdKind kind;
+    const char* name;       // in log lines
+    const char* traceKind;  // in trace lines
+    const char* retryKey;
+    std::string IxAds::*unitId;
+    bool rewards;           // closes as watched or not
+    bool warnsWhenUnready;  // a Show with nothing loaded says so
+};
+
+// In FullScreenKind order.
+const FullScreenInfo kFullScreenInfo[] = {
+    {FullScreenFormat::Interstitial, AdKind::Interstitial, "Interstitial", "interstitial", "inter",
+     &IxAds::interId, false, true},
+    {FullScreenFormat::Rewarded, AdKind::Rewarded, "Rewarded", "rewarded", "rewarded", &IxAds::rewardedId,
+     true, true},
+    {FullScreenFormat::RewardedInterstitial, AdKind::RewardedInterstitial, "Rewarded interstitial",
+     "rewardedInterstitial", "rewardedInter", &IxAds::rewardedInterId, true, true},
+    {FullScreenFormat::AppOpen, AdKind::AppOpen, "App open", "appOpen", "appOpen", &IxAds::openAppId, false,
+     false},
+};
+
+}  // namespace
+
+bool IxAds::PrimaryReady(FullScreenKind kind) const {
+    const FullScreenSlot& slot = _fullScreen[kind];
+    const bool ready = slot.ad && slot.ad->CanShowAd();
+    return kind == kAppOpen ? ready && DeviceClock::UtcNow() < _appOpenExpireUtc : ready;
+}
+
+void IxAds::LoadFullScreen(FullScreenKind kind) {
+    const FullScreenInfo& info = kFullScreenInfo[kind];
+    FullScreenSlot& slot = _fullScreen[kind];
+    if (!ShouldLoad(info.kind)) return;
     if (!_adMobReady) {
-        LoadOrlaInterstitial();
+        // The fallback network carries interstitials and rewarded ads only.
+        if (kind == kInterstitial) LoadOrlaInterstitial();
+        if (kind == kRewarded) LoadOrlaRewarded();
         return;
     }
-    if (_interLoading) return;
-    if (_inter) {
-        if (_inter->CanShowAd()) return;
-        _inter->Destroy();
-        _inter.reset();
+    if (slot.loading || PrimaryReady(kind)) return;
+    if (slot.ad) {
+        slot.ad->Destroy();
+        slot.ad.reset();
     }
-    _interLoading = true;
+    slot.loading = true;
     FullScreenAd::Load(
-        FullScreenFormat::Interstitial, interId, AdRequest{},
-        [self = Ref<IxAds>(this)](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> error) {
-            PostTo(self, [ad, error](IxAds& s) {
-                s._interLoading = false;
-                if (error || !ad) {
-                    Log::Warning("[Ads] Interstitial load failed: " + ErrorText(error));
-                    s.LoadOrlaInterstitial();
-                    s.ScheduleRetry("inter", &IxAds::LoadInterstitial);
-                    return;
-                }
-                s.ResetRetry("inter");
-                s._inter = ad;
-                ad->onClosed = [self = Ref<IxAds>(&s)] {
-                    PostTo(self, [](IxAds& a) { a.FinishInterstitial(); });
-                };
-                ad->onShowFailed = [self = Ref<IxAds>(&s)](const AdError& e) {
-                    PostTo(self, [e](IxAds& a) {
-                        Log::Warning("[Ads] Interstitial show failed: " + e.text());
-                        a.FinishInterstitial();
-                    });
-                };
-            });
+        info.format, this->*info.unitId, AdRequest{},
+        [self = Ref<IxAds>(this), kind](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> error) {
+            PostTo(self, [kind, ad, error](IxAds& s) { s.OnFullScreenLoaded(kind, ad, error); });
         });
 }
 
-void IxAds::ShowInterstitial(Callback onClosed) {
-    if (_inter && _inter->CanShowAd()) {
-        _interClosedCb = std::move(onClosed);
-        _isShowingFullScreen = true;
-        TraceShow("interstitial", "primary");
-        _inter->Show();
-    } else if (_orlaInterReady) {
-        _interClosedCb = std::move(onClosed);
-        _orlaInterReady = false;
-        _isShowingFullScreen = true;
-        TraceShow("interstitial", "fallback");
-        FallbackAdNetwork::Show(orlaInterPlacement, this);
-    } else {
-        Log::Warning("[Ads] Interstitial chưa sẵn sàng.");
-        if (onClosed) onClosed();
-        LoadInterstitial();
-    }
-}
-
-void IxAds::FinishInterstitial() {
-    MarkFullScreenClosed();
-    TraceClosed("interstitial", false);
-    if (_inter) {
-        _inter->Destroy();
-        _inter.reset();
-    }
-    Callback cb = std::move(_interClosedCb);
-    _interClosedCb = nullptr;
-    if (cb) cb();
-    LoadInterstitial();
-}
-
-// ---- Rewarded --------------------------------------------------------------------------------
-
-void IxAds::LoadRewarded() {
-    if (!ShouldLoad(AdKind::Rewarded)) return;
-    if (!_adMobReady) {
-        LoadOrlaRewarded();
+void IxAds::OnFullScreenLoaded(FullScreenKind kind, std::shared_ptr<FullScreenAd> ad,
+                               const std::optional<AdError>& error) {
+    const FullScreenInfo& info = kFullScreenInfo[kind];
+    FullScreenSlot& slot = _fullScreen[kind];
+    slot.loading = false;
+    if (error || !ad) {
+        Log::Warning(std::string("[Ads] ") + info.name + " load failed: " + ErrorText(error));
+        if (kind == kInterstitial) LoadOrlaInterstitial();
+        if (kind == kRewarded) LoadOrlaRewarded();
+        ScheduleRetry(info.retryKey, [kind](IxAds& s) { s.LoadFullScreen(kind); });
         return;
     }
-    if (_rewardedLoading) return;
-    if (_rewarded) {
-        if (_rewarded->CanShowAd()) return;
-        _rewarded->Destroy();
-        _rewarded.reset();
+    ResetRetry(info.retryKey);
+    slot.ad = ad;
+    if (kind == kAppOpen) _appOpenExpireUtc = DeviceClock::UtcNow() + kAppOpenLifetime;
+    ad->onClosed = [self = Ref<IxAds>(this), kind] {
+        PostTo(self, [kind](IxAds& a) { a.FinishFullScreen(kind); });
+    };
+    ad->onShowFailed = [self = Ref<IxAds>(this), kind](const AdError& e) {
+        PostTo(self, [kind, e](IxAds& a) {
+            Log::Warning(std::string("[Ads] ") + kFullScreenInfo[kind].name + " show failed: " + e.text());
+            a.FinishFullScreen(kind);
+        });
+    };
+}
+
+void IxAds::ShowFullScreen(FullScreenKind kind, Callback onDone, Callback onFailed) {
+    const FullScreenInfo& info = kFullScreenInfo[kind];
+    FullScreenSlot& slot = _fullScreen[kind];
+    // The fallback network carries interstitials and rewarded ads only.
+    bool* fallbackReady = nullptr;
+    if (kind == kInterstitial) fallbackReady = &_orlaInterReady;
+    if (kind == kRewarded) fallbackReady = &_orlaRewardedReady;
+    const bool primary = PrimaryReady(kind);
+    if (!primary && !(fallbackReady && *fallbackReady)) {
+        if (info.warnsWhenUnready) Log::Warning(std::string("[Ads] ") + info.name + " chưa sẵn sàng.");
+        const Callback& answer = info.rewards ? onFailed : onDone;
+        if (answer) answer();
+        LoadFullScreen(kind);
+        return;
     }
-    _rewardedLoading = true;
-    FullScreenAd::Load(
-        FullScreenFormat::Rewarded, rewardedId, AdRequest{},
-        [self = Ref<IxAds>(this)](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> error) {
-            PostTo(self, [ad, error](IxAds& s) {
-                s._rewardedLoading = false;
-                if (error || !ad) {
-                    Log::Warning("[Ads] Rewarded load failed: " + ErrorText(error));
-                    s.LoadOrlaRewarded();
-                    s.ScheduleRetry("rewarded", &IxAds::LoadRewarded);
-                    return;
-                }
-                s.ResetRetry("rewarded");
-                s._rewarded = ad;
-                ad->onClosed = [self = Ref<IxAds>(&s)] {
-                    PostTo(self, [](IxAds& a) { a.FinishRewarded(); });
-                };
-                ad->onShowFailed = [self = Ref<IxAds>(&s)](const AdError& e) {
-                    PostTo(self, [e](IxAds& a) {
-                        Log::Warning("[Ads] Rewarded show failed: " + e.text());
-                        a.FinishRewarded();
-                    });
-                };
+    slot.onDone = std::move(onDone);
+    slot.onFailed = std::move(onFailed);
+    slot.earned = false;
+    _isShowingFullScreen = true;
+    if (primary) {
+        TraceShow(info.traceKind, "primary");
+        if (info.rewards) {
+            slot.ad->Show([self = Ref<IxAds>(this), kind](const AdReward&) {
+                PostTo(self, [kind](IxAds& s) { s._fullScreen[kind].earned = true; });
             });
-        });
-}
-
-void IxAds::ShowRewarded(Callback onRewarded, Callback onFailed) {
-    if (_rewarded && _rewarded->CanShowAd()) {
-        _rewardedCb = std::move(onRewarded);
-        _rewardedFailCb = std::move(onFailed);
-        _rewardEarned = false;
-        _isShowingFullScreen = true;
-        TraceShow("rewarded", "primary");
-        _rewarded->Show([self = Ref<IxAds>(this)](const AdReward&) {
-            PostTo(self, [](IxAds& s) { s._rewardEarned = true; });
-        });
-    } else if (_orlaRewardedReady) {
-        _rewardedCb = std::move(onRewarded);
-        _rewardedFailCb = std::move(onFailed);
-        _rewardEarned = false;
-        _orlaRewardedReady = false;
-        _isShowingFullScreen = true;
-        TraceShow("rewarded", "fallback");
-        FallbackAdNetwork::Show(orlaRewardedPlacement, this);
-    } else {
-        Log::Warning("[Ads] Rewarded chưa sẵn sàng.");
-        if (onFailed) onFailed();
-        LoadRewarded();
+        } else {
+            slot.ad->Show();
+        }
+        return;
     }
+    *fallbackReady = false;
+    TraceShow(info.traceKind, "fallback");
+    FallbackAdNetwork::Show(kind == kInterstitial ? orlaInterPlacement : orlaRewardedPlacement, this);
 }
 
-void IxAds::FinishRewarded() {
+void IxAds::FinishFullScreen(FullScreenKind kind) {
+    const FullScreenInfo& info = kFullScreenInfo[kind];
+    FullScreenSlot& slot = _fullScreen[kind];
     MarkFullScreenClosed();
-    if (_rewarded) {
-        _rewarded->Destroy();
-        _rewarded.reset();
+    if (slot.ad) {
+        slot.ad->Destroy();
+        slot.ad.reset();
     }
-    Callback rewarded = std::move(_rewardedCb), failed = std::move(_rewardedFailCb);
-    bool earned = _rewardEarned;
-    TraceClosed("rewarded", earned);
-    _rewardedCb = nullptr;
-    _rewardedFailCb = nullptr;
-    _rewardEarned = false;
-    if (earned) {
-        if (rewarded) rewarded();
+    const bool earned = slot.earned;
+    TraceClosed(info.traceKind, info.rewards && earned);
+    Callback done = std::move(slot.onDone), failed = std::move(slot.onFailed);
+    slot.onDone = nullptr;
+    slot.onFailed = nullptr;
+    slot.earned = false;
+    if (!info.rewards || earned) {
+        if (done) done();
     } else if (failed) {
         failed();
     }
-    LoadRewarded();
+    LoadFullScreen(kind);
 }
 
-// ---- Rewarded interstitial -------------------------------------------------------------------
+void IxAds::LoadInterstitial() {
+    LoadFullScreen(kInterstitial);
+}
+
+void IxAds::ShowInterstitial(Callback onClosed) {
+    ShowFullScreen(kInterstitial, std::move(onClosed), nullptr);
+}
+
+void IxAds::LoadRewarded() {
+    LoadFullScreen(kRewarded);
+}
+
+void IxAds::ShowRewarded(Callback onRewarded, Callback onFailed) {
+    ShowFullScreen(kRewarded, std::move(onRewarded), std::move(onFailed));
+}
 
 void IxAds::LoadRewardedInterstitial() {
-    if (!ShouldLoad(AdKind::RewardedInterstitial)) return;
-    if (!_adMobReady || _rewardedInterLoading) return;
-    if (_rewardedInter) {
-        if (_rewardedInter->CanShowAd()) return;
-        _rewardedInter->Destroy();
-        _rewardedInter.reset();
-    }
-    _rewardedInterLoading = true;
-    FullScreenAd::Load(
-        FullScreenFormat::RewardedInterstitial, rewardedInterId, AdRequest{},
-        [self = Ref<IxAds>(this)](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> error) {
-            PostTo(self, [ad, error](IxAds& s) {
-                s._rewardedInterLoading = false;
-                if (error || !ad) {
-                    Log::Warning("[Ads] Rewarded interstitial load failed: " + ErrorText(error));
-                    s.ScheduleRetry("rewardedInter", &IxAds::LoadRewardedInterstitial);
-                    return;
-                }
-                s.ResetRetry("rewardedInter");
-                s._rewardedInter = ad;
-                ad->onClosed = [self = Ref<IxAds>(&s)] {
-                    PostTo(self, [](IxAds& a) { a.FinishRewardedInterstitial(); });
-                };
-                ad->onShowFailed = [self = Ref<IxAds>(&s)](const AdError& e) {
-                    PostTo(self, [e](IxAds& a) {
-                        Log::Warning("[Ads] Rewarded interstitial show failed: " + e.text());
-                        a.FinishRewardedInterstitial();
-                    });
-                };
-            });
-        });
+    LoadFullScreen(kRewardedInterstitial);
 }
 
 void IxAds::ShowRewardedInterstitial(Callback onRewarded, Callback onFailed) {
@@ -518,97 +485,18 @@ void IxAds::ShowRewardedInterstitial(Callback onRewarded, Callback onFailed) {
         if (onFailed) onFailed();
         return;
     }
-    if (_rewardedInter && _rewardedInter->CanShowAd()) {
-        _rewardedInterCb = std::move(onRewarded);
-        _rewardedInterFailCb = std::move(onFailed);
-        _rewardedInterEarned = false;
-        _isShowingFullScreen = true;
-        TraceShow("rewardedInterstitial", "primary");
-        _rewardedInter->Show([self = Ref<IxAds>(this)](const AdReward&) {
-            PostTo(self, [](IxAds& s) { s._rewardedInterEarned = true; });
-        });
-    } else {
-        Log::Warning("[Ads] Rewarded interstitial chưa sẵn sàng.");
-        if (onFailed) onFailed();
-        LoadRewardedInterstitial();
-    }
+    ShowFullScreen(kRewardedInterstitial, std::move(onRewarded), std::move(onFailed));
 }
-
-void IxAds::FinishRewardedInterstitial() {
-    MarkFullScreenClosed();
-    if (_rewardedInter) {
-        _rewardedInter->Destroy();
-        _rewardedInter.reset();
-    }
-    Callback rewarded = std::move(_rewardedInterCb), failed = std::move(_rewardedInterFailCb);
-    bool earned = _rewardedInterEarned;
-    TraceClosed("rewardedInterstitial", earned);
-    _rewardedInterCb = nullptr;
-    _rewardedInterFailCb = nullptr;
-    _rewardedInterEarned = false;
-    if (earned) {
-        if (rewarded) rewarded();
-    } else if (failed) {
-        failed();
-    }
-    LoadRewardedInterstitial();
-}
-
-// ---- App-open --------------------------------------------------------------------------------
 
 void IxAds::LoadAppOpen() {
-    if (!ShouldLoad(AdKind::AppOpen)) return;
-    if (!_adMobReady || _appOpenLoading || IsAppOpenReady()) return;
-    if (_appOpen) {
-        _appOpen->Destroy();
-        _appOpen.reset();
-    }
-    _appOpenLoading = true;
-    FullScreenAd::Load(
-        FullScreenFormat::AppOpen, openAppId, AdRequest{},
-        [self = Ref<IxAds>(this)](std::shared_ptr<FullScreenAd> ad, std::optional<AdError> error) {
-            PostTo(self, [ad, error](IxAds& s) {
-                s._appOpenLoading = false;
-                if (error || !ad) {
-                    Log::Warning("[Ads] App open load failed: " + ErrorText(error));
-                    s.ScheduleRetry("appOpen", &IxAds::LoadAppOpen);
-                    return;
-                }
-                s.ResetRetry("appOpen");
-                s._appOpen = ad;
-                s._appOpenExpireUtc = DeviceClock::UtcNow() + kAppOpenLifetime;
-                ad->onClosed = [self = Ref<IxAds>(&s)] { PostTo(self, [](IxAds& a) { a.FinishAppOpen(); }); };
-                ad->onShowFailed = [self = Ref<IxAds>(&s)](const AdError& e) {
-                    PostTo(self, [e](IxAds& a) {
-                        Log::Warning("[Ads] App open show failed: " + e.text());
-                        a.FinishAppOpen();
-                    });
-                };
-            });
-        });
+    LoadFullScreen(kAppOpen);
 }
 
 void IxAds::ShowAppOpen() {
     if (!enableAppOpenAd || !_adMobReady || IsBlocked(AdKind::AppOpen) || _isShowingFullScreen) return;
     // Returning from a full-screen ad also brings the app to the foreground.
     if (DeviceClock::UtcNow() - _lastFullScreenClosedUtc < kAppOpenGuard) return;
-    if (IsAppOpenReady()) {
-        _isShowingFullScreen = true;
-        TraceShow("appOpen", "primary");
-        _appOpen->Show();
-    } else {
-        LoadAppOpen();
-    }
-}
-
-void IxAds::FinishAppOpen() {
-    MarkFullScreenClosed();
-    TraceClosed("appOpen", false);
-    if (_appOpen) {
-        _appOpen->Destroy();
-        _appOpen.reset();
-    }
-    LoadAppOpen();
+    ShowFullScreen(kAppOpen, nullptr, nullptr);
 }
 
 void IxAds::OnAppStateChanged(AppState state) {
@@ -710,10 +598,10 @@ void IxAds::OnOrlaAdsShowClick(const std::string&) {}
 
 void IxAds::OnOrlaAdsShowComplete(const std::string& placementId, FallbackShowCompletion state) {
     if (placementId == orlaInterPlacement) {
-        FinishInterstitial();
+        FinishFullScreen(kInterstitial);
     } else if (placementId == orlaRewardedPlacement) {
-        _rewardEarned = state == FallbackShowCompletion::Completed;
-        FinishRewarded();
+        _fullScreen[kRewarded].earned = state == FallbackShowCompletion::Completed;
+        FinishFullScreen(kRewarded);
     }
 }
 
@@ -722,10 +610,10 @@ void IxAds::OnOrlaAdsShowFailure(const std::string& placementId, FallbackShowErr
     Log::Warning("[Ads] Orla Ads show failed (" + placementId + "): " + FallbackErrorName(error) + " - " +
                  message);
     if (placementId == orlaInterPlacement) {
-        FinishInterstitial();
+        FinishFullScreen(kInterstitial);
     } else if (placementId == orlaRewardedPlacement) {
-        _rewardEarned = false;
-        FinishRewarded();
+        _fullScreen[kRewarded].earned = false;
+        FinishFullScreen(kRewarded);
     }
 }
 

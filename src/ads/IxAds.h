@@ -3,9 +3,11 @@
 // retries with back-off, fallback, full-screen bookkeeping, app-open expiry, the banner with its
 // per-scene rule and the native overlay. Game code goes through the façade `Advertisements`.
 // Every SDK callback is re-posted to the main thread before it touches any state.
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,10 +135,28 @@ class IxAds : public kp::Component,
     kp::Sequence RetryAfter(float seconds, std::function<void(IxAds&)> load);
     void MarkFullScreenOpened();
     void MarkFullScreenClosed();
-    void FinishInterstitial();
-    void FinishRewarded();
-    void FinishRewardedInterstitial();
-    void FinishAppOpen();
+
+    // The four full-screen formats share one load, show and finish path; the named commands pick
+    // the format. (What differs between them is a row of a table in IxAds.cpp.)
+    enum FullScreenKind { kInterstitial, kRewarded, kRewardedInterstitial, kAppOpen, kFullScreenKinds };
+    // One format's state: the ad loaded for it, a load in flight, and what the caller of Show asked
+    // to run when it closes.
+    struct FullScreenSlot {
+        std::shared_ptr<kp::FullScreenAd> ad;
+        bool loading = false;
+        Callback onDone;    // a format with a reward: when it was earned; otherwise on every close
+        Callback onFailed;  // a format with a reward: closed without it, or nothing to show
+        bool earned = false;
+    };
+    // An ad of the format that the primary network can show now (an app-open one not expired).
+    bool PrimaryReady(FullScreenKind kind) const;
+    void LoadFullScreen(FullScreenKind kind);
+    void OnFullScreenLoaded(FullScreenKind kind, std::shared_ptr<kp::FullScreenAd> ad,
+                            const std::optional<kp::AdError>& error);
+    // Shows the primary network's ad, else the fallback's; with neither, answers at once (onFailed,
+    // or onDone for a format without a reward) and starts a load.
+    void ShowFullScreen(FullScreenKind kind, Callback onDone, Callback onFailed);
+    void FinishFullScreen(FullScreenKind kind);
     void OnAppStateChanged(kp::AppState state);
     void OnSceneLoadedBanner(const kp::SceneInfo& scene);
     kp::Sequence BannerSceneRule();
@@ -157,19 +177,7 @@ class IxAds : public kp::Component,
     bool _bannerLoaded = false, _bannerVisible = false;
     bool _bannerRequestedBeforeInit = false;
     bool _bannerTouchedThisScene = false;
-    std::shared_ptr<kp::FullScreenAd> _inter;
-    bool _interLoading = false;
-    Callback _interClosedCb;
-    std::shared_ptr<kp::FullScreenAd> _rewarded;
-    bool _rewardedLoading = false;
-    Callback _rewardedCb, _rewardedFailCb;
-    bool _rewardEarned = false;
-    std::shared_ptr<kp::FullScreenAd> _rewardedInter;
-    bool _rewardedInterLoading = false;
-    Callback _rewardedInterCb, _rewardedInterFailCb;
-    bool _rewardedInterEarned = false;
-    std::shared_ptr<kp::FullScreenAd> _appOpen;
-    bool _appOpenLoading = false;
+    std::array<FullScreenSlot, kFullScreenKinds> _fullScreen;
     double _appOpenExpireUtc = 0;
     std::shared_ptr<kp::NativeOverlayAd> _native;
     bool _nativeLoading = false, _nativeShown = false, _showNativeWhenLoaded = false;

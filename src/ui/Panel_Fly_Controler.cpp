@@ -11,6 +11,7 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Canvas.h"
 #include "ui/Ix_Diamond.h"
+#include "ui/Show.h"
 #include "ui/UICharSelectionPortrait.h"
 
 namespace KEZO {
@@ -45,10 +46,6 @@ KEZO_REGISTER(Panel_Fly_Controler) {
 }
 
 namespace {
-void Show(const kp::Ref<kp::GameObject>& panel, bool on) {
-    if (panel) panel->SetActive(on);
-}
-
 void Squish() {
     if (SoundManager::instance) SoundManager::instance->soundSquish();
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "player/PlayerCombat.h"
+#include "ui/Show.h"
 #include "world/CameraFollow.h"
 #include "world/FindPlayers.h"
 #include "world/HealthPickup.h"
@@ -33,12 +34,6 @@ KEZO_REGISTER(Revive_Manager) {
     t.Method("ProgressRevive_After_ViewAds", &Revive_Manager::ProgressRevive_After_ViewAds);
     t.Method("_Check_PlayerPos", &Revive_Manager::_Check_PlayerPos);
 }
-
-namespace {
-void Show(const kp::Ref<kp::GameObject>& g, bool on) {
-    if (g) g->SetActive(on);
-}
-}  // namespace
 
 void Revive_Manager::Awake() {
     instance = this;

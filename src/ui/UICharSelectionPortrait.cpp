@@ -9,6 +9,7 @@
 #include "ui/CharSelection.h"
 #include "ui/MenuSelect_Manager.h"
 #include "ui/Panel_Fly_Controler.h"
+#include "ui/Show.h"
 #include "ui/UIManager.h"
 
 KEZO_ENUM_NAMES(KEZO::UICharSelectionPortrait::LockStatus, {"noLock", 0}, {"Lock_level", 1}, {"Lock_Ads", 2},
@@ -49,12 +50,6 @@ KEZO_REGISTER(UICharSelectionPortrait) {
     t.Method("Select", &UICharSelectionPortrait::Select);
     t.Method("Deselect", &UICharSelectionPortrait::Deselect);
 }
-
-namespace {
-void Show(const kp::Ref<kp::GameObject>& part, bool on) {
-    if (part) part->SetActive(on);
-}
-}  // namespace
 
 std::string UICharSelectionPortrait::TemplateName() const {
     return PlayerPrefab ? PlayerPrefab->name() : std::string();

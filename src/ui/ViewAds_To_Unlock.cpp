@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/store/PersistentStore.h"
+#include "ui/Show.h"
 
 namespace KEZO {
 
@@ -30,12 +31,6 @@ KEZO_REGISTER(ViewAds_To_Unlock) {
     t.Method("fncYes", &ViewAds_To_Unlock::fncYes);
     t.Method("fncNo", &ViewAds_To_Unlock::fncNo);
 }
-
-namespace {
-void Show(const kp::Ref<kp::GameObject>& g, bool on) {
-    if (g) g->SetActive(on);
-}
-}  // namespace
 
 void ViewAds_To_Unlock::Start() {
     countCurrent = countMax;

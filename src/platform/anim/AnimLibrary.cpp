@@ -659,6 +659,15 @@ std::shared_ptr<const Skeleton> AnimLibrary::LoadSkeleton(std::string_view name,
     return skeleton;
 }
 
+std::shared_ptr<const Skeleton> AnimLibrary::SkeletonOf(const std::string& name, LoadContext& ctx) {
+    LoadScope at(ctx, "skeleton");
+    if (!CheckAssetName(name, ctx)) return nullptr;
+    std::string error;
+    auto skeleton = LoadSkeleton(name, &error);
+    if (!skeleton) ctx.Fail(error);
+    return skeleton;
+}
+
 std::shared_ptr<const AnimLibrary::PoseLibrary> AnimLibrary::LoadPoses(std::string_view name,
                                                                        std::string* error) {
     if (auto it = poses_.find(name); it != poses_.end()) return it->second;
@@ -672,14 +681,9 @@ std::shared_ptr<const AnimLibrary::PoseLibrary> AnimLibrary::LoadPoses(std::stri
     auto build = [&] {
         PoseLibraryFile file;
         if (!ReadFile(file, ctx)) return false;
-        {
-            LoadScope at(ctx, "skeleton");
-            if (!CheckAssetName(file.skeleton, ctx)) return false;
-            std::string sub;
-            lib->skeletonName = file.skeleton;
-            lib->skeleton = LoadSkeleton(file.skeleton, &sub);
-            if (!lib->skeleton) return ctx.Fail(sub);
-        }
+        lib->skeletonName = file.skeleton;
+        lib->skeleton = SkeletonOf(file.skeleton, ctx);
+        if (!lib->skeleton) return false;
         PoseResolver resolver(*lib->skeleton, file.poses, ctx, nullptr);
         if (!resolver.ResolveAll(ctx)) return false;
         lib->poses = std::move(resolver.resolved());
@@ -706,13 +710,8 @@ std::shared_ptr<const Clip> AnimLibrary::LoadClip(std::string_view name, std::st
         ClipFile file;
         if (!ReadFile(file, ctx)) return false;
         std::string sub;
-        std::shared_ptr<const Skeleton> skeleton;
-        {
-            LoadScope at(ctx, "skeleton");
-            if (!CheckAssetName(file.skeleton, ctx)) return false;
-            skeleton = LoadSkeleton(file.skeleton, &sub);
-            if (!skeleton) return ctx.Fail(sub);
-        }
+        std::shared_ptr<const Skeleton> skeleton = SkeletonOf(file.skeleton, ctx);
+        if (!skeleton) return false;
         std::shared_ptr<const PoseLibrary> library;
         if (file.poseLibrary) {
             LoadScope at(ctx, "poseLibrary");
@@ -845,13 +844,8 @@ std::shared_ptr<const AnimatorController> AnimLibrary::LoadController(std::strin
         ControllerFile file;
         if (!ReadFile(file, ctx)) return false;
         std::string sub;
-        std::shared_ptr<const Skeleton> skeleton;
-        {
-            LoadScope at(ctx, "skeleton");
-            if (!CheckAssetName(file.skeleton, ctx)) return false;
-            skeleton = LoadSkeleton(file.skeleton, &sub);
-            if (!skeleton) return ctx.Fail(sub);
-        }
+        std::shared_ptr<const Skeleton> skeleton = SkeletonOf(file.skeleton, ctx);
+        if (!skeleton) return false;
         c = std::make_shared<AnimatorController>(std::string(name), skeleton);
         for (const auto& [pname, p] : file.parameters) {
             AnimParameter param = p;

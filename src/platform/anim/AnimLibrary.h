@@ -19,6 +19,7 @@ namespace kezo::platform {
 
 class AnimatorController;
 class Clip;
+class LoadContext;
 class Skeleton;
 
 class AnimLibrary {
@@ -44,6 +45,8 @@ class AnimLibrary {
 
   private:
     std::shared_ptr<const PoseLibrary> LoadPoses(std::string_view name, std::string* error);
+    // The skeleton a file names in its member "skeleton"; null with the error in `ctx`.
+    std::shared_ptr<const Skeleton> SkeletonOf(const std::string& name, LoadContext& ctx);
 
     std::string root_;
     std::map<std::string, std::shared_ptr<const Skeleton>, std::less<>> skeletons_;

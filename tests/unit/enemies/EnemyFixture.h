@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DamageRecorder.h"
 #include "TestSupport.h"
 #include "data/CombatTypes.h"
 #include "data/DamageObject.h"
@@ -39,16 +40,7 @@ using KEZO::RANGE;
 using KEZO::UNITSTATE;
 
 // The fighter as an enemy sees it: a state holder and a damage receiver keeping each hit.
-class EnemyTestFighter : public kp::Component, public KEZO::IDamagable {
-    KEZO_COMPONENT(EnemyTestFighter)
-  public:
-    std::vector<int> damages;
-    std::vector<std::string> triggers;
-    void Hit(DamageObject& d) override {
-        damages.push_back(d.damage);
-        triggers.push_back(d.animTrigger);
-    }
-};
+using EnemyTestFighter = kezo::testing::DamageRecorder;
 
 struct EnemyFixture : ::testing::Test {
     kezo::testing::TempDir assets;

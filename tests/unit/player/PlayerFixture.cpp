@@ -2,7 +2,6 @@
 
 namespace kezo::player_test {
 
-KEZO_REGISTER(PlayerTestEnemy) {}
 KEZO_REGISTER(PlayerTestStick) {}
 KEZO_REGISTER(PlayerTestEnemyBody) {}
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DamageRecorder.h"
 #include "TestSupport.h"
 #include "audio/AudioPlayer.h"
 #include "data/CombatTypes.h"
@@ -41,16 +42,7 @@ using KEZO::UNITSTATE;
 
 // An enemy as the fighter's attacks see it: a damage receiver that keeps the damage and trigger
 // of each hit it takes...
-class PlayerTestEnemy : public kp::Component, public KEZO::IDamagable {
-    KEZO_COMPONENT(PlayerTestEnemy)
-  public:
-    std::vector<int> damages;
-    std::vector<std::string> triggers;
-    void Hit(DamageObject& d) override {
-        damages.push_back(d.damage);
-        triggers.push_back(d.animTrigger);
-    }
-};
+using PlayerTestEnemy = kezo::testing::DamageRecorder;
 // ...beside the enemy body whose state the fighter reads (standing or lying).
 class PlayerTestEnemyBody : public KEZO::EnemyActions {
     KEZO_COMPONENT(PlayerTestEnemyBody)
