@@ -38,7 +38,11 @@ void LevelResults::Awake() {
 }
 
 void LevelResults::OnDestroy() {
-    if (instance.get() == this) instance = nullptr;
+    if (instance.get() != this) return;
+    // A canvas that removes itself as a duplicate hands the keeping back to the one that stays.
+    instance = nullptr;
+    for (LevelResults* other : kp::FindObjectsOfType<LevelResults>(true))
+        if (other != this && !other->gameObject()->destroyRequested()) instance = other;
 }
 
 void LevelResults::Update() {

@@ -28,7 +28,8 @@ class GoIndicator : public kp::Component {
     float bobSpeed = 3.0f;           // bobs per second
     kp::AudioClipPtr sound;          // played once when it shows
 
-    // The gate the fighter should walk to now, or null; `gateX` gets its world x.
+    // True when a cleared wave's gate stands open for the fighter to walk through now; `gateX`
+    // (when given) gets its world x.
     static bool OpenGate(float* gateX);
     // Whether "GO" is shown now.
     bool shown() const { return shown_; }

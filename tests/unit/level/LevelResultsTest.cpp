@@ -157,4 +157,16 @@ TEST_F(LevelResultsLevel, ANewLevelControllerStartsANewRecord) {
     EXPECT_LT(results->current().seconds, 0.1f);
 }
 
+TEST(LevelResultsKeeper, ADuplicateRemovedHandsTheKeepingBack) {
+    kezo::testing::TestEngine engine("", false);
+    GameObject* first = GameObject::Create("UI");
+    auto* kept = first->AddComponent<LevelResults>();
+    GameObject* second = GameObject::Create("UI");
+    second->AddComponent<LevelResults>();
+    EXPECT_NE(LevelResults::instance.get(), kept);
+    Destroy(second);
+    engine->Step();
+    EXPECT_EQ(LevelResults::instance.get(), kept);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
+#include "ui/BackButton.h"
 #include "ui/Panel_Settings.h"
 #include "ui/TouchControlsSettings.h"
 #include "ui/UIManager.h"
@@ -74,6 +75,10 @@ TEST_F(SettingsPanel, OpensWithTheStoredValuesAndClosesAgain) {
     EXPECT_FLOAT_EQ(settings->previewGroup->alpha, 0.6f);
     EXPECT_FLOAT_EQ(settings->previewButton->transform()->localScale().x, 1.2f);
     settings->btnClose();
+    EXPECT_FALSE(settings->Panel->activeInHierarchy());
+    // The phone's back button closes it too.
+    settings->btnOpen();
+    canvas->GetComponent<KEZO::BackButton>()->Back();
     EXPECT_FALSE(settings->Panel->activeInHierarchy());
 }
 
