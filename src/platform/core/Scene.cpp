@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/core/World.h"
 
 namespace kezo::platform {
@@ -20,10 +21,6 @@ namespace {
 std::map<std::string, SceneSettingsHandler>& SettingsHandlers() {
     static std::map<std::string, SceneSettingsHandler> handlers;
     return handlers;
-}
-
-bool IsComment(const std::string& key) {
-    return key.rfind("//", 0) == 0 || key.rfind("_", 0) == 0;
 }
 
 void Preorder(const GameObject* g, std::vector<const GameObject*>& out) {
@@ -110,7 +107,7 @@ class Builder {
         static const char* known[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
                                       "scale", "components", "children", "template", "override"};
         for (const std::string& k : e.keys()) {
-            if (IsComment(k)) continue;
+            if (IsNoteMember(k)) continue;
             bool ok = false;
             for (const char* n : known)
                 ok |= k == n;
@@ -228,7 +225,7 @@ class Builder {
             LoadContext ctx = ctx_;
             ctx.Push(o.where + ".override");
             for (const std::string& key : o.json.keys()) {
-                if (IsComment(key)) continue;
+                if (IsNoteMember(key)) continue;
                 std::string path, type = key;
                 if (size_t colon = key.rfind(':'); colon != std::string::npos) {
                     path = key.substr(0, colon);
@@ -289,7 +286,7 @@ class Builder {
         if (!json.isObject()) return ctx.Fail("expected an object of fields");
         std::vector<std::string> skip = ignored;
         for (const std::string& k : json.keys())
-            if (IsComment(k)) skip.push_back(k);
+            if (IsNoteMember(k)) skip.push_back(k);
         return kezo::platform::ReadFields(c, c->typeInfo().fields, json, ctx, skip);
     }
 
@@ -551,7 +548,7 @@ bool SceneManagerImpl::LoadNow(const std::string& name) {
         return false;
     }
     for (const std::string& key : root.keys()) {
-        if (key == "name" || key == "objects" || IsComment(key)) continue;
+        if (key == "name" || key == "objects" || IsNoteMember(key)) continue;
         if (!SettingsHandlers().count(key)) {
             Log::Error("Scene '" + name + "' couldn't be loaded: " + file + ": " + key + ": unknown member");
             return false;
