@@ -3,6 +3,7 @@
 #include "enemies/EnemyActions.h"
 #include "platform/core/GameObject.h"
 #include "player/HealthSystem.h"
+#include "ui/BossHealthBar.h"
 #include "world/FindPlayers.h"
 
 namespace KEZO {
@@ -38,6 +39,12 @@ void HealthBar::UpdateHealth(float percentage, kp::GameObject* unit) {
     // Every enemy announces its full health as it enters (at level start, with each wave): the
     // bar is for the enemies being fought, so an untouched one never takes it over.
     if (percentage >= 1) return;
+    // A boss has its own bar; the enemy bar would only show the same boss twice.
+    if (BossHealthBar::IsShowing(unit)) {
+        CancelInvoke();
+        HideOnDestroy();
+        return;
+    }
     HpSlider->gameObject()->SetActive(true);
     HpSlider->SetValue(percentage);
     if (nameField)

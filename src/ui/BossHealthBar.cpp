@@ -46,6 +46,13 @@ void BossHealthBar::OnBossSpawned(kp::GameObject* boss) {
     Take(boss);
 }
 
+bool BossHealthBar::IsShowing(const kp::GameObject* unit) {
+    if (!unit) return false;
+    for (const BossHealthBar* bar : kp::FindObjectsOfType<BossHealthBar>())
+        if (bar->boss() == unit) return true;
+    return false;
+}
+
 void BossHealthBar::Take(kp::GameObject* boss) {
     boss_ = boss;
     tracking_ = true;

@@ -23,6 +23,8 @@ class BossHealthBar : public kp::Component {
 
     // The boss the bar shows, or null.
     kp::GameObject* boss() const { return boss_.get(); }
+    // True when a boss bar of the scene is on `unit` (the enemy bar then leaves it to that bar).
+    static bool IsShowing(const kp::GameObject* unit);
     // A boss entered: the bar takes it unless it already shows a living one.
     void OnBossSpawned(kp::GameObject* boss);
 

@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "player/HealthBar.h"
 #include "ui/BossHealthBar.h"
 #include "ui/BossIntro.h"
 #include "ui/ComboCounter.h"
@@ -179,6 +180,9 @@ TEST_F(FightFeedback, TheBossBarFollowsTheBossWhileOtherEnemiesAreHit) {
     bar->group->alpha = 0;  // as authored
     bar->nameField = Label(bar, "Name");
     bar->HpSlider = Make("Health")->AddComponent<kp::Slider>();
+    auto* enemyBar = Hud<KEZO::HealthBar>("EnemyBar");
+    enemyBar->nameField = Label(enemyBar, "EnemyName");
+    enemyBar->HpSlider = Make("EnemyHealth")->AddComponent<kp::Slider>();
     Frames(2);
     EXPECT_TRUE(announced.empty());
     EXPECT_FLOAT_EQ(bar->group->alpha, 0.0f);
@@ -197,17 +201,21 @@ TEST_F(FightFeedback, TheBossBarFollowsTheBossWhileOtherEnemiesAreHit) {
     EXPECT_EQ(bar->nameField->text, "Big Sal");
     EXPECT_FLOAT_EQ(bar->HpSlider->value(), 1.0f);
 
-    // The minion's hits leave the bar on the boss; the boss's own move it.
+    // The minion's hits leave the bar on the boss; the boss's own move it. The enemy bar shows the
+    // minion, and steps aside for the boss rather than show it twice.
     const kp::Ref<kp::GameObject> minion = Wave(1).EnemyList[0];
     minion->GetComponent<KEZO::HealthSystem>()->SubstractHealth(15);
     Frames(1);
     EXPECT_FLOAT_EQ(bar->HpSlider->value(), 1.0f);
+    EXPECT_TRUE(enemyBar->HpSlider->gameObject()->activeSelf());
     boss->GetComponent<KEZO::HealthSystem>()->SubstractHealth(10);
     Frames(1);
     EXPECT_FLOAT_EQ(bar->HpSlider->value(), 0.75f);
+    EXPECT_FALSE(enemyBar->HpSlider->gameObject()->activeSelf());
     minion->GetComponent<KEZO::HealthSystem>()->SubstractHealth(3);
     Frames(1);
     EXPECT_FLOAT_EQ(bar->HpSlider->value(), 0.75f);
+    EXPECT_TRUE(enemyBar->HpSlider->gameObject()->activeSelf());
 
     // Felled, it empties and goes two seconds later.
     Kill(boss);
