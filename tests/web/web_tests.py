@@ -19,6 +19,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layout  # noqa: E402
 import png  # noqa: E402
 from cdp import Browser, find_chromium  # noqa: E402
 
@@ -29,9 +30,21 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # software rendering keeps a usable frame rate on a CI machine; the look is checked at 2.6 by
 # tools/web-screenshots.sh.
 PHONE = {"width": 915, "height": 412, "scale": 1}
-# Touch controls on that screen (CSS pixels), from the shipped UI layout.
-STICK = (95, 280)
-PUNCH = (770, 302)
+# Touch controls on that screen (CSS pixels), from the shipped UI layout at the default size.
+CONTROLS = layout.touch_controls(PHONE["width"], PHONE["height"])
+STICK = CONTROLS["Joystick"]
+PUNCH, JUMP = CONTROLS["btnPunch"], CONTROLS["btnJump"]
+
+
+def tinted(pixels, hue):
+    """Share of the pixels that lean to a button's colour by more than a see-through button at
+    its idle opacity tints whatever is behind it (about 60 levels for these colours)."""
+    lean = {"red": lambda r, g, b: r - max(g, b), "blue": lambda r, g, b: b - r}[hue]
+    return sum(1 for p in pixels if lean(*p) > 30) / max(1, len(pixels))
+
+
+def red_lean(pixels):
+    return sum(r - max(g, b) for r, g, b in pixels) / max(1, len(pixels))
 
 
 class Fail(Exception):
@@ -128,12 +141,14 @@ def test_bot_reaches_the_first_fight(ctx):
     # HUD: the player's green health bar, top left.
     greens = sum(1 for r, g, bl in a.region(0.05, 0.05, 0.3, 0.16) if g > 150 and r < 120 and bl < 140)
     check(greens > 50, f"no health bar in the HUD ({greens} green pixels)")
-    # Controls: the red punch and blue jump buttons, right; the stick's light ring, left.
-    reds = sum(1 for r, g, bl in a.region(0.78, 0.6, 0.9, 0.85) if r > 170 and g < 110 and bl < 110)
-    blues = sum(1 for r, g, bl in a.region(0.88, 0.38, 0.99, 0.58) if bl > 170 and r < 120)
-    lights = sum(1 for r, g, bl in a.region(0.03, 0.52, 0.18, 0.84) if min(r, g, bl) > 190)
-    check(reds > 50 and blues > 50 and lights > 50,
-          f"touch controls missing (punch {reds}, jump {blues}, stick {lights} pixels)")
+    # Controls, where the layout puts them: the see-through red punch and blue jump buttons tint
+    # what is behind them, and the stick's light rim shows all round.
+    reds = tinted(layout.disc(a, PUNCH, 0.8), "red")
+    blues = tinted(layout.disc(a, JUMP, 0.8), "blue")
+    rim = layout.ring_share(a, STICK)
+    check(reds > 0.5 and blues > 0.5 and rim > 0.5,
+          f"touch controls missing (punch {reds:.2f} and jump {blues:.2f} of their circles tinted, "
+          f"the stick's rim {rim:.2f} of the way round; {PUNCH}, {JUMP}, {STICK})")
     # The street: many colours over the picture, not a cleared screen.
     colours = {(r >> 4, g >> 4, bl >> 4) for r, g, bl in a.region(0, 0, 1, 1, step=6)}
     check(len(colours) > 80, f"the picture has only {len(colours)} colours: no street drawn")
@@ -176,10 +191,11 @@ def test_touch_moves_and_punches(ctx):
     time.sleep(1.0)
     still = [png.read(ctx.screenshot(page, f"touch-still-{i}.png")) for i in range(2)]
     # First finger: down on the stick, dragged left, held there.
-    held = (STICK[0] - 55, STICK[1])
-    page.touch("touchStart", [(STICK[0], STICK[1], 1)])
+    reach = STICK.radius
+    held = (STICK.x - reach, STICK.y)
+    page.touch("touchStart", [(STICK.x, STICK.y, 1)])
     for step in range(1, 6):
-        page.touch("touchMove", [(STICK[0] - 11 * step, STICK[1], 1)])
+        page.touch("touchMove", [(STICK.x - reach * step / 5, STICK.y, 1)])
         time.sleep(0.05)
     run_frames(page, 8)
     walked = png.read(ctx.screenshot(page, "touch-walked.png"))
@@ -193,11 +209,15 @@ def test_touch_moves_and_punches(ctx):
           f"street change {scrolled:.1f}, standing still {idle:.1f})")
     # Second finger down and up on PUNCH while the first stays on the stick. A fighter being hit
     # cannot punch, so the tap is tried again a few times.
+    idle_lean = red_lean(layout.disc(walked, PUNCH, 0.6))
     punched = False
+    pressed_lean = None
     for _ in range(6):
         before = len(trace_events(page))
-        page.touch("touchStart", [(held[0], held[1], 1), (PUNCH[0], PUNCH[1], 2)])
+        page.touch("touchStart", [(held[0], held[1], 1), (PUNCH.x, PUNCH.y, 2)])
         run_frames(page, 3)  # the press lasts some frames however slowly the page runs
+        if pressed_lean is None:
+            pressed_lean = red_lean(layout.disc(png.read(ctx.screenshot(page, "touch-pressed.png")), PUNCH, 0.6))
         page.touch("touchEnd", [(held[0], held[1], 1)])
         run_frames(page, 3)
         deadline = time.time() + 2
@@ -208,7 +228,10 @@ def test_touch_moves_and_punches(ctx):
         if punched:
             break
     states = [e.get("state") for e in trace_events(page, "state") if is_player(e)]
-    check(punched, f"no punch after six taps on PUNCH (the fighter's states: {states})")
+    check(punched, f"no punch after six taps on PUNCH at {PUNCH} (the fighter's states: {states})")
+    # A held button turns nearly opaque: its red is plainly stronger than at rest.
+    check(pressed_lean > idle_lean + 25,
+          f"PUNCH does not look pressed while held (red lean {pressed_lean:.0f} held, {idle_lean:.0f} at rest)")
     page.touch("touchEnd", [])
 
 
