@@ -3,13 +3,18 @@
 
   - download: the bytes a phone fetches (page, script, wasm, data), raw and gzip-compressed as a
     server would send them; targets 12 MB raw, 5 MB compressed;
-  - first menu frame: from the start of the page load to the first frame run in the menu scene,
-    over a fresh browser profile each time; target 3 s;
+  - first menu frame: from the start of the page load to the end of the first frame drawn of the
+    menu as the player sees it (the frame after the one that loads the menu scene, when its
+    objects have started), over a fresh browser profile each time; target 3 s; with where the
+    time goes: to the boot scene's first frame, the boot sequence, the menu's start;
   - fight frame: the level 1 fight with the bot, at a phone's size: the time one frame spends in
     the program (wasm, GL calls queued) and the frame interval the page reaches (including the
     software rasteriser), beside the desktop build's offscreen run of the same fight (Mesa).
 
-    bench/web_bench.py [BUILD_WEB] [DESKTOP_KEZO]   (defaults build-web, build/kezo)"""
+    bench/web_bench.py [--start-only] [BUILD_WEB] [DESKTOP_KEZO]   (defaults build-web, build/kezo)
+
+--start-only leaves out the fight. Run it under taskset to measure a machine of fewer cores
+(the browser's processes inherit the cores)."""
 import gzip
 import os
 import statistics
@@ -35,14 +40,20 @@ def download(build):
     return raw, packed
 
 
-def first_menu_frame(url, query, runs=3):
-    times = []
+def first_menu_frame(url, query, runs=5):
+    """Medians over fresh browser profiles: the first menu frame (the first frame drawn after the
+    menu's objects started), the first frame of all (the boot scene's), and the frame that loaded
+    the menu."""
+    menu, first, loaded = [], [], []
     for _ in range(runs):
         with Browser() as browser:
             page = browser.new_page(width=915, height=412, scale=2.6)
             page.navigate(url + "?trace=1" + query)
-            times.append(page.wait_for("window.kezoPage && kezoPage.menuFrameAt", 60, "the menu") / 1000.0)
-    return statistics.median(times), times
+            page.wait_for("window.kezoPage && kezoPage.menuFrameAt", 60, "the menu")
+            at = page.eval("[kezoPage.menuFrameAt, kezoPage.firstFrameAt, kezoPage.menuLoadedAt]")
+            for times, ms in zip((menu, first, loaded), at):
+                times.append(ms / 1000.0)
+    return statistics.median(menu), statistics.median(first), statistics.median(loaded), menu
 
 
 def web_fight(url, scale):
@@ -69,8 +80,10 @@ def desktop_fight(kezo, width, height, frames=600):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-web")
-    kezo = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "kezo")
+    args = [a for a in sys.argv[1:] if a != "--start-only"]
+    start_only = len(args) < len(sys.argv) - 1
+    build = args[0] if args else os.path.join(ROOT, "build-web")
+    kezo = args[1] if len(args) > 1 else os.path.join(ROOT, "build", "kezo")
     raw, packed = download(build)
     print(f"download: {raw / 1e6:.2f} MB raw (target <= 12 MB), {packed / 1e6:.2f} MB gzip (target <= 5 MB)")
     server, url = web_tests.serve(build)
@@ -79,10 +92,12 @@ def main():
         # its time-out; a refused loopback address shows the page's own cost.
         for what, query in (("shipped remote address", ""),
                             ("remote address refused", "&remote-url=http://127.0.0.1:9/uc")):
-            median, all_runs = first_menu_frame(url, query)
-            print(f"first menu frame ({what}): {median:.2f} s median of "
-                  f"{', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s)", flush=True)
-        for scale, size in ((1.0, (915, 412)), (2.6, (2379, 1071))):
+            menu, first, loaded, all_runs = first_menu_frame(url, query)
+            print(f"first menu frame ({what}): {menu:.2f} s median of "
+                  f"{', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s); page to the boot "
+                  f"scene's first frame {first:.2f} s, the boot sequence to the menu's load "
+                  f"{loaded - first:.2f} s, the menu's start {menu - loaded:.2f} s", flush=True)
+        for scale, size in () if start_only else ((1.0, (915, 412)), (2.6, (2379, 1071))):
             in_frame, p95, interval = web_fight(url, scale)
             line = (f"fight frame at {size[0]}x{size[1]} px: web {in_frame:.1f} ms in the program (p95 {p95:.1f}),"
                     f" {interval:.1f} ms a frame in headless Chromium")

@@ -9,13 +9,18 @@
   const logBox = document.getElementById("log");
   const statusBox = document.getElementById("status");
   const progress = document.getElementById("progress");
-  // scene: the active scene (from the trace); menuFrameAt: page time of the first frame run in the
-  // menu; frameMs: how long the last frames took to run, newest last.
+  // scene: the active scene (from the trace); firstFrameAt: page time of the end of the first
+  // frame; menuLoadedAt: of the frame that loaded the menu (its objects woke but have not started,
+  // so it is drawn without what their Start builds); menuFrameAt: of the next frame, the first
+  // drawn of the menu as the player sees it; frameMs: how long the last frames took to run,
+  // newest last.
   const page = (window.kezoPage = {
-    state: "loading", exitCode: null, lines: 0, frames: 0, scene: "", scenes: [], menuFrameAt: 0,
-    frameMs: [], events: [],
+    state: "loading", exitCode: null, lines: 0, frames: 0, scene: "", scenes: [], firstFrameAt: 0,
+    menuLoadedAt: 0, menuFrameAt: 0, frameMs: [], events: [],
   });
   const logLines = [];
+  const NO_WEBGL2 = "This browser has no WebGL 2, which Kezo needs.";
+  let noContext = false;  // the program could not get a WebGL 2 context
 
   function show(line) {
     if (!showLog) return;
@@ -46,10 +51,16 @@
       page.frames++;
       page.frameMs.push(ms);
       if (page.frameMs.length > 1200) page.frameMs.shift();
-      if (!page.menuFrameAt && page.scene === "Menu") page.menuFrameAt = performance.now();
+      const now = performance.now();
+      if (!page.firstFrameAt) page.firstFrameAt = now;
+      if (page.scene === "Menu" && !page.menuFrameAt) {
+        if (!page.menuLoadedAt) page.menuLoadedAt = now;
+        else page.menuFrameAt = now;
+      }
     },
     printErr(line) {
       page.lines++;
+      if (line.indexOf("WebGL 2 context") >= 0) noContext = true;
       console.info(line);
       show(line);
     },
@@ -65,7 +76,7 @@
         page.exitCode = code;
         if (state === "failed") {
           statusBox.style.display = "block";
-          statusBox.textContent = "Kezo could not start (see the log: add ?log=1 to the address).";
+          statusBox.textContent = noContext ? NO_WEBGL2 : "Kezo could not start (see the log: add ?log=1 to the address).";
         }
       }
     },
@@ -77,12 +88,13 @@
   };
   if (showLog) logBox.style.display = "block";
 
-  // Without WebGL 2 nothing can be drawn: say so instead of a black page.
-  const probe = document.createElement("canvas").getContext("webgl2");
-  if (probe && probe.getExtension("WEBGL_lose_context")) probe.getExtension("WEBGL_lose_context").loseContext();
-  if (!probe) {
+  // Without WebGL 2 nothing can be drawn: say so instead of a black page. Only the browser's
+  // knowing of WebGL 2 is asked here; creating a context to try it would start the GPU side
+  // before the game's own download (half a second on a slow device). A browser that knows WebGL
+  // 2 but will not give a context is found by the program, whose log line the page then shows.
+  if (!window.WebGL2RenderingContext) {
     page.state = "failed";
-    statusBox.textContent = "This browser has no WebGL 2, which Kezo needs.";
+    statusBox.textContent = NO_WEBGL2;
     return;
   }
   const script = document.createElement("script");

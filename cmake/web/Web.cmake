@@ -27,8 +27,11 @@ endforeach()
 set(KEZO_NODE_PATH "/usr/share/nodejs")
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${KEZO_NODE_PATH})
 
-# Coroutines need wasm tail calls (symmetric transfer); every current browser has them.
-set(KEZO_WEB_FLAGS -mtail-call -fexceptions)
+# Coroutines need wasm tail calls (symmetric transfer); every current browser has them. Exceptions
+# are the wasm's own (every current browser has them too): with Emscripten's JavaScript exceptions
+# every call that may throw goes out to a JavaScript trampoline and back, which made the scene and
+# JSON reading at start-up markedly slower and the wasm half a megabyte larger.
+set(KEZO_WEB_FLAGS -mtail-call -fwasm-exceptions)
 add_compile_options(${KEZO_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
 add_link_options(${KEZO_WEB_FLAGS})
 
@@ -72,7 +75,6 @@ target_link_options(kezo PRIVATE
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
-  -sDISABLE_EXCEPTION_CATCHING=0
   -sFORCE_FILESYSTEM=1 -lidbfs.js -lopenal -lhtml5
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['FS']"

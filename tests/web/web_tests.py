@@ -265,6 +265,9 @@ def test_remote_data_file(ctx):
         ("applied", (200, json.dumps(remote).encode()), "[Data] Version 0 -> 3: cập nhật data cho người chơi"),
         ("over the 64 KiB cap", (200, big), "[Data] Không tải được data (DataProcessingError"),
         ("an error status", (500, b"{}"), "[Data] Không tải được data (ProtocolError"),
+        # The parser's errors are C++ exceptions caught inside it: the wasm's own exception
+        # handling must carry them.
+        ("text that is not JSON", (200, b'{"Version": 4, "banAds": '), "[Data] Không tải được data (DataProcessingError"),
     ]
     try:
         for name, answer, expected in cases:
