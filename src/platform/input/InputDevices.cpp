@@ -13,7 +13,6 @@ namespace kezo::platform {
 
 namespace {
 
-constexpr Uint32 kSubsystems = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
 constexpr uint32_t kDpadUp = 1, kDpadDown = 2, kDpadLeft = 4, kDpadRight = 8;
 
 KeyCode TranslateKey(SDL_Keycode sym) {
