@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "player/HealthSystem.h"
 
@@ -111,8 +112,13 @@ void TraceRun::NoteState(const kp::GameObject* unit, UNITSTATE state) {
 }
 
 void TraceRun::WatchStates() {
-    for (const UnitState* s : kp::FindObjectsOfType<UnitState>())
-        NoteState(s->gameObject(), s->currentState);
+    // A unit that walked during the frame and stands at its end is walking: the combat's defend
+    // step resets WALK to IDLE every frame after the movement step set it.
+    const int64_t frame = kp::Time::frameCount();
+    for (const UnitState* s : kp::FindObjectsOfType<UnitState>()) {
+        const bool walked = s->currentState == UNITSTATE::IDLE && s->walkFrame == frame;
+        NoteState(s->gameObject(), walked ? UNITSTATE::WALK : s->currentState);
+    }
     for (const EnemyActions* e : kp::FindObjectsOfType<EnemyActions>())
         NoteState(e->gameObject(), e->enemyState);
 }

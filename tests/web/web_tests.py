@@ -207,6 +207,8 @@ def test_touch_moves_and_punches(ctx):
     check(shift > 0.03 or (scrolled > 12 and scrolled > 3 * idle),
           f"the fighter did not move with the stick held (moved {shift:.3f} of the width, "
           f"street change {scrolled:.1f}, standing still {idle:.1f})")
+    states = [e.get("state") for e in trace_events(page, "state") if is_player(e)]
+    check("WALK" in states, f"the trace does not show the fighter walking (its states: {states})")
     # Second finger down and up on PUNCH while the first stays on the stick. A fighter being hit
     # cannot punch, so the tap is tried again a few times.
     idle_lean = red_lean(layout.disc(walked, PUNCH, 0.6))

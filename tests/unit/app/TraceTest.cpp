@@ -22,6 +22,20 @@ namespace {
 using kezo::platform::Trace;
 using nlohmann::json;
 
+// Steps a unit as the fighter's own components do while `walking`: the movement sets WALK, then
+// the combat's defend step (later in the same frame) sets IDLE.
+class WalkThenReset : public kp::Component {
+    KEZO_COMPONENT(WalkThenReset)
+  public:
+    bool walking = false;
+    void Update() override {
+        auto* state = GetComponent<KEZO::UnitState>();
+        if (walking) state->SetState(KEZO::UNITSTATE::WALK);
+        state->SetState(KEZO::UNITSTATE::IDLE);
+    }
+};
+KEZO_REGISTER(WalkThenReset) {}
+
 struct TraceWatch : LevelBootFixture {
     std::string path;
     KEZO::TraceRun* run = nullptr;
@@ -82,6 +96,22 @@ TEST_F(TraceWatch, WritesSceneStateHealthAndLogLines) {
     for (const json& l : Lines("log"))
         logged |= l["level"] == "warning" && l["text"] == "a warning line";
     EXPECT_TRUE(logged);
+}
+
+TEST_F(TraceWatch, AUnitThatWalkedDuringTheFrameIsWalking) {
+    StartWatching();
+    LoadScene("Street",
+              R"({"name": "Hero", "components": [{"type": "UnitState"}, {"type": "WalkThenReset"}]})");
+    Frames(2);
+    auto* steps = kp::FindObject("Hero")->GetComponent<WalkThenReset>();
+    steps->walking = true;
+    Frames(3);
+    steps->walking = false;
+    Frames(2);
+    std::vector<std::string> states;
+    for (const json& l : Lines("state"))
+        states.push_back(l["state"]);
+    EXPECT_EQ(states, (std::vector<std::string>{"IDLE", "WALK", "IDLE"}));
 }
 
 TEST_F(TraceWatch, AWaveShowsWhenItsEnemiesAppear) {
