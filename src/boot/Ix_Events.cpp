@@ -204,8 +204,10 @@ void Ix_Events::loadTheSceneArg(const std::string& scene) {
     bool digits = !scene.empty();
     for (char c : scene)
         digits = digits && std::isdigit(static_cast<unsigned char>(c));
-    if (digits)
-        loadTheScene(std::stoi(scene));
+    // A number past int's range names no build index; it is looked for as a scene name instead.
+    int index = 0;
+    if (digits && std::from_chars(scene.data(), scene.data() + scene.size(), index).ec == std::errc())
+        loadTheScene(index);
     else
         loadTheScene(scene);
 }

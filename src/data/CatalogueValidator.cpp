@@ -1,6 +1,7 @@
 #include "data/CatalogueValidator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "data/GameSettings.h"
@@ -26,6 +27,18 @@ bool InRange(int value, size_t size) {
     return value >= 0 && static_cast<size_t>(value) < size;
 }
 
+// Health, damage and knock-down counts past this play as broken; speeds and distances (units per
+// second, world units) past kMaxSpeed throw a body out of any level.
+constexpr double kMaxStat = 100000;
+constexpr double kMaxSpeed = 1000;
+
+// 2.5, 100000, -3: a stat as a designer wrote it.
+std::string NumberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%g", value);
+    return buffer;
+}
+
 }  // namespace
 
 bool IsSensibleShopCost(int shopCost, int numberLevel) {
@@ -35,11 +48,14 @@ bool IsSensibleShopCost(int shopCost, int numberLevel) {
     return -static_cast<long>(shopCost) < numberLevel;
 }
 
-std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector<std::string>& buildScenes,
-                                        const std::string& file) {
-    std::vector<std::string> problems;
-    auto report = [&](const std::string& field, const std::string& what) {
-        problems.push_back(file + ": " + field + ": " + what);
+std::vector<CatalogueFault> FindCatalogueFaults(const LevelData& data,
+                                                const std::vector<std::string>* buildScenes) {
+    std::vector<CatalogueFault> faults;
+    // `fatal`: the game would hang or abort on it, so the loader refuses the catalogue. The rest
+    // the game meets with an error line and goes on (out-of-range indices are looked at where
+    // they are used); `kezo validate` refuses every fault.
+    auto report = [&](const std::string& field, const std::string& what, bool fatal = false) {
+        faults.push_back({field, what, fatal});
     };
     const size_t jobs = data.myReskinJob.size();
     if (jobs == 0) report("myReskinJob", "no reskin job: the game has nothing to play");
@@ -74,8 +90,11 @@ std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector
                            std::to_string(numberLevel));
         }
 
-        if (numberLevel < 1) report(at + ".myReskin_Job_Setting.NumberLevel", "must be at least 1");
-        if (numberLevel > 0 && job.enemy_Level_Scene.size() < static_cast<size_t>(numberLevel))
+        // The level selection makes a button and the roster a list for every level, at once.
+        if (numberLevel < 1 || numberLevel > kMaxLevels)
+            report(at + ".myReskin_Job_Setting.NumberLevel",
+                   std::to_string(numberLevel) + " is outside 1 to " + std::to_string(kMaxLevels), true);
+        else if (job.enemy_Level_Scene.size() < static_cast<size_t>(numberLevel))
             report(at + ".enemy_Level_Scene", "has " + std::to_string(job.enemy_Level_Scene.size()) +
                                                   " entries but NumberLevel is " +
                                                   std::to_string(numberLevel));
@@ -85,9 +104,9 @@ std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector
             const std::string levelAt = at + ".enemy_Level_Scene[" + std::to_string(i) + "]";
             if (!InRange(level.sceneName, data.mapData.size())) {
                 report(levelAt + ".sceneName", OutOfRange(level.sceneName, "mapData", data.mapData.size()));
-            } else {
+            } else if (buildScenes) {
                 const std::string& scene = data.mapData[level.sceneName];
-                if (std::find(buildScenes.begin(), buildScenes.end(), scene) == buildScenes.end())
+                if (std::find(buildScenes->begin(), buildScenes->end(), scene) == buildScenes->end())
                     report(levelAt + ".sceneName", "map scene '" + scene + "' (mapData[" +
                                                        std::to_string(level.sceneName) +
                                                        "]) is not in the build list");
@@ -110,6 +129,44 @@ std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector
                                                     "tier pools stay empty");
         }
     }
+    // Stats are written onto templates and fought with: a fighter or enemy without health, a
+    // negative speed or damage, a defend chance that is no percentage play as nonsense, and the
+    // roster adds to a fighter's power (its sums must stay inside an int).
+    auto stat = [&](const std::string& field, double value, double lo, double hi, bool fatal = false) {
+        if (!(value >= lo && value <= hi))
+            report(field, NumberText(value) + " is outside " + NumberText(lo) + " to " + NumberText(hi),
+                   fatal);
+    };
+    for (size_t c = 0; c < data.charData.size(); ++c) {
+        const CharacterData& f = data.charData[c];
+        const std::string at = "charData[" + std::to_string(c) + "].";
+        stat(at + "MaxHP", f.MaxHP, 1, kMaxStat);
+        stat(at + "Power", f.Power, 0, kMaxStat, f.Power > kMaxStat);
+        stat(at + "Speed", f.Speed, 0, kMaxSpeed);
+        stat(at + "Jump", f.Jump, 0, kMaxSpeed);
+    }
+    for (size_t e = 0; e < data.enermyData.size(); ++e) {
+        const Enemy_Para& p = data.enermyData[e].ThongSo_Enemy;
+        const std::string at = "enermyData[" + std::to_string(e) + "].ThongSo_Enemy.";
+        stat(at + "MaxHp", p.MaxHp, 1, kMaxStat);
+        stat(at + "WalkSpeed", p.WalkSpeed, 0, kMaxSpeed);
+        stat(at + "Damage_Attack1", p.Damage_Attack1, 0, kMaxStat);
+        stat(at + "Damage_Attack2", p.Damage_Attack2, 0, kMaxStat);
+        stat(at + "Damage_Attack3", p.Damage_Attack3, 0, kMaxStat);
+        stat(at + "HitZ_Range", p.HitZ_Range, 0, kMaxSpeed);
+        stat(at + "DefendChance", p.DefendChance, 0, 100);
+    }
+    for (size_t j = 0; j < jobs; ++j) {
+        const Reskin_job_Setting& s = data.myReskinJob[j].myReskin_Job_Setting;
+        const std::string at = "myReskinJob[" + std::to_string(j) + "].myReskin_Job_Setting.";
+        stat(at + "KnockDown_Hit_P", s.KnockDown_Hit_P, 1, kMaxStat);
+        stat(at + "KnockDown_Hit_E", s.KnockDown_Hit_E, 1, kMaxStat);
+        stat(at + "KnockDown_UP_P", s.KnockDown_UP_P, 0, kMaxSpeed);
+        stat(at + "KnockDown_UP_E", s.KnockDown_UP_E, 0, kMaxSpeed);
+        stat(at + "KnockDown_Force_P", s.KnockDown_Force_P, 0, kMaxSpeed);
+        stat(at + "KnockDown_Force_E", s.KnockDown_Force_E, 0, kMaxSpeed);
+    }
+
     for (size_t c = 0; c < charUsed.size(); ++c)
         if (charUsed[c] && !data.charData[c].Prefab)
             report("charData[" + std::to_string(c) + "].Prefab",
@@ -118,6 +175,14 @@ std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector
         if (enemyUsed[e] && !data.enermyData[e].Prefab)
             report("enermyData[" + std::to_string(e) + "].Prefab",
                    "no template, and a level's enemy pool holds it");
+    return faults;
+}
+
+std::vector<std::string> CheckCatalogue(const LevelData& data, const std::vector<std::string>& buildScenes,
+                                        const std::string& file) {
+    std::vector<std::string> problems;
+    for (const CatalogueFault& f : FindCatalogueFaults(data, &buildScenes))
+        problems.push_back(file + ": " + f.field + ": " + f.what);
     return problems;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue rules the game itself trusts without checking: indices into the catalogue's
-// lists, the number of levels, the enemy pools a level draws from and the roster's shop costs.
+// lists, the number of levels, the enemy pools a level draws from, the roster's shop costs and
+// the ranges of the fighters' and enemies' stats.
 // `kezo validate` runs these checks.
 #include <string>
 #include <vector>
@@ -8,6 +9,21 @@
 namespace KEZO {
 
 struct LevelData;
+
+// Levels a job may have: the level selection and the roster make something for each at once.
+inline constexpr int kMaxLevels = 1000;
+
+// One broken rule: the field's path in the catalogue ("myReskinJob[1].playerListLeng"), what is
+// wrong, and whether the game itself would hang or abort on it (the loader
+// refuses those; `kezo validate` refuses every fault).
+struct CatalogueFault {
+    std::string field;
+    std::string what;
+    bool fatal = false;
+};
+// Every broken rule of `data`; the map scenes are checked against `buildScenes` when given.
+std::vector<CatalogueFault> FindCatalogueFaults(const LevelData& data,
+                                                const std::vector<std::string>* buildScenes);
 
 // One "FILE: FIELD: problem" line for every broken rule of `data`; `file` names the catalogue in
 // the lines and `buildScenes` holds the scene names of the build list ("Level_Street").

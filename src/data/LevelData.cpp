@@ -1,5 +1,6 @@
 #include "data/LevelData.h"
 
+#include "data/CatalogueValidator.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -98,7 +99,15 @@ void LevelData::Reflect(kp::RecordBuilder<LevelData>& r) {
         .Field("fixID", &LevelData::fixID)
         .Field("gameSelect", &LevelData::gameSelect)
         .Field("gameSelect_review", &LevelData::gameSelect_review)
-        .Field("myReskinJob", &LevelData::myReskinJob);
+        .Field("myReskinJob", &LevelData::myReskinJob)
+        // What would hang or abort the game is refused here
+        // and not only by `kezo validate`: a catalogue with 2,000,000,000 levels aborted on
+        // allocation.
+        .Check([](LevelData& data, kp::JsonRef, kp::LoadContext& ctx) {
+            for (const CatalogueFault& fault : FindCatalogueFaults(data, nullptr))
+                if (fault.fatal) return ctx.Fail(fault.field + ": " + fault.what);
+            return true;
+        });
 }
 
 void LevelData::RebuildLabels() {

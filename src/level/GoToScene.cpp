@@ -1,6 +1,7 @@
 #include "level/GoToScene.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "ads/Advertisements.h"
 #include "boot/LoadData_ATT.h"
@@ -58,8 +59,10 @@ void GoToScene::loadTheSceneArg(const std::string& _scene) {
     bool digits = !_scene.empty();
     for (char c : _scene)
         digits = digits && std::isdigit(static_cast<unsigned char>(c));
-    if (digits)
-        loadTheScene(std::stoi(_scene));
+    // A number past int's range names no build index; it is looked for as a scene name instead.
+    int index = 0;
+    if (digits && std::from_chars(_scene.data(), _scene.data() + _scene.size(), index).ec == std::errc())
+        loadTheScene(index);
     else
         loadTheScene(_scene);
 }

@@ -297,8 +297,10 @@ class Builder {
             g->SetTag(v.asString());
         }
         if (JsonRef v = e.find("layer"); v.valid()) {
+            // A number past int's range would wrap into some layer; it names none.
             int layer = v.isString() ? Layers::NameToLayer(v.asString())
-                                     : (v.isInteger() ? static_cast<int>(v.asInt()) : -1);
+                        : (v.isInteger() && v.asInt() >= 0 && v.asInt() <= 31) ? static_cast<int>(v.asInt())
+                                                                               : -1;
             if (layer < 0 || layer > 31) return Prop("layer", "unknown layer " + v.dump());
             g->SetLayer(layer);
         }

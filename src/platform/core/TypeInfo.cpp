@@ -140,6 +140,31 @@ std::string NumberText(double d) {
 }
 }  // namespace
 
+bool ReadWholeNumber(int64_t& out, JsonRef v, LoadContext& ctx, int64_t min, int64_t max) {
+    if (!v.isNumber()) return ctx.Fail(std::string("expected a whole number, found ") + v.typeName());
+    // A number with a fraction is no whole number; one past the bounds (an unsigned 64-bit value,
+    // a double far beyond them) is out of range, never cut or wrapped into some other value.
+    const double d = v.asDouble();
+    const bool whole = v.isInteger() || (std::isfinite(d) && d == std::trunc(d));
+    if (!whole) return ctx.Fail("expected a whole number, found number");
+    if (!v.isInteger() || v.asInt() < min || v.asInt() > max)
+        return ctx.Fail("expected a whole number in [" + std::to_string(min) + ", " + std::to_string(max) +
+                        "], found " + v.dump());
+    out = v.asInt();
+    return true;
+}
+
+bool ReadFloatNumber(float& out, JsonRef v, LoadContext& ctx) {
+    if (!v.isNumber()) return ctx.Fail(std::string("expected a number, found ") + v.typeName());
+    const double d = v.asDouble();
+    // Past float's range the value would be infinite, and every sum or product after it too.
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return ctx.Fail("number out of range: " + v.dump() + " is beyond " +
+                        NumberText(std::numeric_limits<float>::max()));
+    out = static_cast<float>(d);
+    return true;
+}
+
 bool CheckRange(JsonRef v, LoadContext& ctx, Range range, bool whole) {
     if (!v.isNumber()) return true;
     const double d = v.asDouble();
@@ -178,7 +203,8 @@ bool ReadFloats(JsonRef v, LoadContext& ctx, float* out, size_t n, const char* w
     if (v.isArray() && v.size() == n) {
         for (size_t i = 0; i < n; ++i) {
             if (!v[i].isNumber()) return ctx.Fail(std::string("expected ") + what + " of numbers");
-            out[i] = static_cast<float>(v[i].asDouble());
+            LoadScope at(ctx, i);
+            if (!ReadFloatNumber(out[i], v[i], ctx)) return false;
         }
         return true;
     }
@@ -200,7 +226,8 @@ bool ReadFloats(JsonRef v, LoadContext& ctx, float* out, size_t n, const char* w
                 continue;
             }
             if (!c.isNumber()) return ctx.Fail(std::string("expected ") + what + " of numbers");
-            out[i] = static_cast<float>(c.asDouble());
+            LoadScope at(ctx, names[i]);
+            if (!ReadFloatNumber(out[i], c, ctx)) return false;
         }
         return true;
     }
@@ -224,30 +251,25 @@ bool FieldTraits<bool>::Read(bool& out, JsonRef v, LoadContext& ctx) {
 }
 
 bool FieldTraits<int>::Read(int& out, JsonRef v, LoadContext& ctx) {
-    if (!v.isInteger()) return ctx.Fail(std::string("expected a whole number, found ") + v.typeName());
-    int64_t value = v.asInt();
-    if (value < INT32_MIN || value > INT32_MAX) return ctx.Fail("number out of range");
+    int64_t value = 0;
+    if (!ReadWholeNumber(value, v, ctx, INT32_MIN, INT32_MAX)) return false;
     out = static_cast<int>(value);
     return true;
 }
 
 bool FieldTraits<int64_t>::Read(int64_t& out, JsonRef v, LoadContext& ctx) {
-    if (!v.isInteger()) return ctx.Fail(std::string("expected a whole number, found ") + v.typeName());
-    out = v.asInt();
-    return true;
+    return ReadWholeNumber(out, v, ctx, INT64_MIN, INT64_MAX);
 }
 
 bool FieldTraits<uint32_t>::Read(uint32_t& out, JsonRef v, LoadContext& ctx) {
-    if (!v.isInteger() || v.asInt() < 0 || v.asInt() > UINT32_MAX)
-        return ctx.Fail(std::string("expected a non-negative whole number, found ") + v.typeName());
-    out = static_cast<uint32_t>(v.asInt());
+    int64_t value = 0;
+    if (!ReadWholeNumber(value, v, ctx, 0, UINT32_MAX)) return false;
+    out = static_cast<uint32_t>(value);
     return true;
 }
 
 bool FieldTraits<float>::Read(float& out, JsonRef v, LoadContext& ctx) {
-    if (!v.isNumber()) return ctx.Fail(std::string("expected a number, found ") + v.typeName());
-    out = static_cast<float>(v.asDouble());
-    return true;
+    return ReadFloatNumber(out, v, ctx);
 }
 
 bool FieldTraits<double>::Read(double& out, JsonRef v, LoadContext& ctx) {
@@ -310,8 +332,10 @@ bool FieldTraits<Color>::Read(Color& out, JsonRef v, LoadContext& ctx) {
 }
 
 bool FieldTraits<LayerMask>::Read(LayerMask& out, JsonRef v, LoadContext& ctx) {
-    if (v.isInteger()) {
-        out.value = static_cast<uint32_t>(v.asInt());
+    if (v.isNumber()) {
+        int64_t bits = 0;
+        if (!ReadWholeNumber(bits, v, ctx, 0, UINT32_MAX)) return false;
+        out.value = static_cast<uint32_t>(bits);
         return true;
     }
     if (v.isString()) v = JsonRef();
@@ -345,8 +369,10 @@ const EnumRegistry::Names* EnumRegistry::Find(const std::type_info& type) {
 }
 
 bool ReadEnumValue(int& out, JsonRef v, LoadContext& ctx, const EnumRegistry::Names* names) {
-    if (v.isInteger()) {
-        out = static_cast<int>(v.asInt());
+    if (v.isNumber()) {
+        int64_t value = 0;
+        if (!ReadWholeNumber(value, v, ctx, INT32_MIN, INT32_MAX)) return false;
+        out = static_cast<int>(value);
         return true;
     }
     if (v.isString() && names) {
@@ -436,7 +462,13 @@ bool ConvertArg<bool>(const Arg& arg) {
 template <>
 int ConvertArg<int>(const Arg& arg) {
     if (auto* i = std::get_if<int>(&arg)) return *i;
-    if (auto* f = std::get_if<float>(&arg)) return static_cast<int>(*f);
+    if (auto* f = std::get_if<float>(&arg)) {
+        // Saturates: a float past int's range has no int value (the conversion is undefined).
+        if (*f != *f) return 0;
+        if (*f >= 2147483648.0f) return INT32_MAX;
+        if (*f <= -2147483648.0f) return INT32_MIN;
+        return static_cast<int>(*f);
+    }
     if (auto* b = std::get_if<bool>(&arg)) return *b ? 1 : 0;
     return 0;
 }

@@ -339,6 +339,11 @@ struct Range {
 };
 // Fails unless the number `v` lies in `range` ("expected a number in [0, 16], found 17").
 bool CheckRange(JsonRef v, LoadContext& ctx, Range range, bool whole);
+// A whole number in [min, max] into `out`; anything else (a fraction, a value past the bounds,
+// an unsigned 64-bit value, a double far outside) fails `ctx` and leaves `out` alone.
+bool ReadWholeNumber(int64_t& out, JsonRef v, LoadContext& ctx, int64_t min, int64_t max);
+// A number that a float holds (finite, within float's range) into `out`, else fails `ctx`.
+bool ReadFloatNumber(float& out, JsonRef v, LoadContext& ctx);
 
 // ---- Records ------------------------------------------------------------------------------
 

@@ -44,10 +44,13 @@ struct FieldTraits<ActionArg> {
     static bool Read(ActionArg& out, JsonRef v, LoadContext& ctx) {
         if (v.isBool()) {
             out.value = v.asBool();
-        } else if (v.isInteger()) {
+        } else if (v.isInteger() && v.asInt() >= INT32_MIN && v.asInt() <= INT32_MAX) {
             out.value = static_cast<int>(v.asInt());
         } else if (v.isNumber()) {
-            out.value = static_cast<float>(v.asDouble());
+            // Past int's range a whole number is a float argument; past float's it is an error.
+            float f = 0;
+            if (!ReadFloatNumber(f, v, ctx)) return false;
+            out.value = f;
         } else if (v.isString()) {
             out.value = v.asString();
         } else if (v.isObject()) {

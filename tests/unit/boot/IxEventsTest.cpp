@@ -149,6 +149,12 @@ TEST_F(IxEventsTest, IxEventsSceneOperations) {
     EXPECT_EQ(log.Count("Ix_Events: OnClick_ShowPopup triggered."), 1);
     EXPECT_EQ(log.Count("Ix_Events GhiChu: ghi chú"), 1);
     EXPECT_TRUE(log.Contains("Nowhere"));
+    // An authored index past int's range is no index (std::stoi threw it out of the frame): it is
+    // looked for as a scene name, and reported missing.
+    runner->loadTheSceneArg("99999999999");
+    Run(0.4f);
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "Events");
+    EXPECT_TRUE(log.Contains("99999999999"));
     Time::SetTimeScale(0);
     runner->loadTheScene(std::string("NoBanner"));
     EXPECT_EQ(Time::timeScale(), 1.0f);

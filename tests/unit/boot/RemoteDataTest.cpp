@@ -259,6 +259,10 @@ TEST_F(RemoteDataTest, RemoteDataReaderKeepsDefaultsIgnoresExtrasAndSkipsOnlyAMi
         {R"({})", true, 0, 0, 0},
         {R"({"Version": "2"})", true, 0, 1, 0},
         {R"({"Version": 2, "percentCall": "fifty"})", true, 0, 1, 2},
+        // Numbers the record cannot hold read as missing members, never as -1 or infinity.
+        {R"({"Version": 18446744073709551615})", true, 0, 1, 0},
+        {R"({"Version": 1e300, "banAds": 3000000000})", true, 0, 2, 0},
+        {R"({"Version": 2, "percentCall": 1e39})", true, 0, 1, 2},
         {R"({"admod_android2_enable": 1, "Version": 2, "banAds": null})", true, 0, 2, 2},
         {R"([1, 2])", false, 1, 0, 0},
         {R"({"Version": 2)", false, 1, 0, 0},

@@ -66,6 +66,10 @@ TEST_F(ValidateCatalogue, EachBrokenRuleNamesFileAndField) {
         {"myReskinJob[0].playerListLeng: 3", [](LevelData& d) { d.myReskinJob[0].playerListLeng = 3; }},
         {"myReskinJob[0].enemy_Level_Scene: has 2 entries but NumberLevel is 3",
          [](LevelData& d) { d.myReskinJob[0].myReskin_Job_Setting.NumberLevel = 3; }},
+        {"myReskinJob[0].myReskin_Job_Setting.NumberLevel: 2000000000 is outside 1 to 1000",
+         [](LevelData& d) { d.myReskinJob[0].myReskin_Job_Setting.NumberLevel = 2000000000; }},
+        {"myReskinJob[0].myReskin_Job_Setting.NumberLevel: 1001 is outside 1 to 1000",
+         [](LevelData& d) { d.myReskinJob[0].myReskin_Job_Setting.NumberLevel = 1001; }},
         {"myReskinJob[0].enemy_Level_Scene[1].sceneName: 2 is out of range (mapData has 2",
          [](LevelData& d) { d.myReskinJob[0].enemy_Level_Scene[1].sceneName = 2; }},
         {"myReskinJob[0].enemy_Level_Scene[0].music: 5 is out of range (musicClip",
@@ -77,6 +81,17 @@ TEST_F(ValidateCatalogue, EachBrokenRuleNamesFileAndField) {
         {"playerList[0].shopCost: -2", [](LevelData& d) { d.myReskinJob[0].playerList[0].shopCost = -2; }},
         {"enermyData[0].Prefab: no template", [](LevelData& d) { d.enermyData[0].Prefab = nullptr; }},
         {"charData[1].Prefab: no template", [](LevelData& d) { d.charData[1].Prefab = nullptr; }},
+        // Stats the fight relies on.
+        {"charData[0].MaxHP: 0 is outside 1 to 100000", [](LevelData& d) { d.charData[0].MaxHP = 0; }},
+        {"charData[1].Power: 2.14748e+09 is outside 0 to 100000",
+         [](LevelData& d) { d.charData[1].Power = 2147483647; }},
+        {"charData[0].Speed: -1 is outside 0 to 1000", [](LevelData& d) { d.charData[0].Speed = -1; }},
+        {"enermyData[1].ThongSo_Enemy.DefendChance: 150 is outside 0 to 100",
+         [](LevelData& d) { d.enermyData[1].ThongSo_Enemy.DefendChance = 150; }},
+        {"enermyData[0].ThongSo_Enemy.Damage_Attack2: -5 is outside 0 to 100000",
+         [](LevelData& d) { d.enermyData[0].ThongSo_Enemy.Damage_Attack2 = -5; }},
+        {"myReskinJob[0].myReskin_Job_Setting.KnockDown_Hit_E: 0 is outside 1 to 100000",
+         [](LevelData& d) { d.myReskinJob[0].myReskin_Job_Setting.KnockDown_Hit_E = 0; }},
     };
     const LevelData sound = data;
     for (const Case& c : cases) {

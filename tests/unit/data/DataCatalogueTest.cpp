@@ -135,6 +135,16 @@ TEST_F(DataCatalogueFile, BrokenCatalogueNamesFileAndMember) {
         {R"({"mapData": "Level1"})", "mapData", "expected a list"},
         {R"({"charData": [{"Prefab": {"template": "Player/Missing"}}]})", "charData[0].Prefab",
          "Player/Missing"},
+        // A fighter's hit points as an unsigned 64-bit value once read as -1.
+        {R"({"charData": [{"MaxHP": 18446744073709551615}]})", "charData[0].MaxHP",
+         "expected a whole number in [-2147483648, 2147483647], found 18446744073709551615"},
+        // What the game cannot run: it aborted making two billion levels' enemy pools.
+        {R"({"myReskinJob": [{"myReskin_Job_Setting": {"NumberLevel": 2000000000}}]})",
+         "myReskinJob[0].myReskin_Job_Setting.NumberLevel", "2000000000 is outside 1 to 1000"},
+        {R"({"myReskinJob": [{"enemy_Level_Scene": [{}], "myReskin_Job_Setting": {"NumberLevel": 0}}]})",
+         "myReskinJob[0].myReskin_Job_Setting.NumberLevel", "0 is outside 1 to 1000"},
+        // The roster adds to a fighter's power; past the range the sum leaves int's.
+        {R"({"charData": [{"Power": 2147483647}]})", "charData[0].Power", "is outside 0 to 100000"},
     };
     Start();
     for (const BadCatalogue& c : cases) {

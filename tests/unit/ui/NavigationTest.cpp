@@ -142,6 +142,14 @@ TEST_F(Navigation, SceneNamesAndIndicesComeFromTheBuildList) {
     EXPECT_EQ(GoToScene::sceneIndexFromName("Level1"), 2);
     EXPECT_EQ(GoToScene::sceneIndexFromName("Nowhere"), -1);
     EXPECT_EQ(GoToScene::sceneNameFromIndex(7), "");
+    {
+        // An authored index past int's range threw out of the frame (std::stoi) and ended the
+        // program; it is looked for as a scene name instead, and reported missing.
+        LogCapture log;
+        Make("Nav")->AddComponent<GoToScene>()->loadTheSceneArg("99999999999");
+        RunFor(0.4f);
+        EXPECT_TRUE(log.Contains("99999999999"));
+    }
     assets.Write("build.json", R"({"scenes": ["scenes/old.v2/Level3.scene"]})");
     engine.reset();
     engine = std::make_unique<kezo::testing::TestEngine>(assets.str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -130,6 +131,67 @@ TEST(FieldReading, ChecksAfterReadingKeepTheirPathAndTheFirstErrorStays) {
     JsonDocument doc;
     EXPECT_FALSE(ParseDocumentFile(doc, missing));
     EXPECT_EQ(missing.error(), "/nonexistent/kezo/f.json: does not exist");
+}
+
+// Numbers each kind of field cannot hold: an unsigned 64-bit value, doubles far past the bounds,
+// a float past float's range. Each is an error naming the member, never -1, a wrapped value or an
+// undefined conversion (UBSan reports those in the sanitizer build).
+struct Numbers {
+    int hp = 7;
+    int64_t frame = 7;
+    uint32_t bits = 7;
+    float speed = 7;
+    Vec3 at{7};
+    Shape shape = Shape::Round;
+    LayerMask mask;
+
+    static void Reflect(RecordBuilder<Numbers>& r) {
+        r.Field("hp", &Numbers::hp)
+            .Field("frame", &Numbers::frame)
+            .Field("bits", &Numbers::bits)
+            .Field("speed", &Numbers::speed)
+            .Field("at", &Numbers::at)
+            .Field("shape", &Numbers::shape)
+            .Field("mask", &Numbers::mask);
+    }
+};
+
+TEST(FieldReading, NumbersAFieldCannotHoldAreErrorsNamingTheMember) {
+    struct Case {
+        const char* text;
+        const char* error;  // "" when the value reads
+    };
+    const Case cases[] = {
+        {R"({"hp": 2147483647, "frame": -9223372036854775808, "bits": 4294967295, "speed": 3e38})", ""},
+        {R"({"hp": 18446744073709551615})",
+         "n.json: hp: expected a whole number in [-2147483648, 2147483647], found 18446744073709551615"},
+        {R"({"hp": 2147483648})", "n.json: hp: expected a whole number in [-2147483648, 2147483647], found "},
+        {R"({"hp": -1e30})", "n.json: hp: expected a whole number in [-2147483648, 2147483647], found "},
+        {R"({"hp": 2.5})", "n.json: hp: expected a whole number, found number"},
+        {R"({"frame": 18446744073709551615})", "n.json: frame: expected a whole number in ["},
+        {R"({"frame": 1e300})", "n.json: frame: expected a whole number in ["},
+        {R"({"bits": -1})", "n.json: bits: expected a whole number in [0, 4294967295], found -1"},
+        {R"({"speed": 1e39})", "n.json: speed: number out of range: 1e+39 is beyond 3.40282e+38"},
+        {R"({"speed": -1e300})", "n.json: speed: number out of range: "},
+        {R"({"at": [0, 1e39, 0]})", "n.json: at[1]: number out of range: "},
+        {R"({"at": {"z": -1e39}})", "n.json: at.z: number out of range: "},
+        {R"({"shape": 1e10})", "n.json: shape: expected a whole number in [-2147483648, 2147483647], found "},
+        {R"({"mask": 8589934592})", "n.json: mask: expected a whole number in [0, 4294967295], found "},
+        {R"({"mask": -1})", "n.json: mask: expected a whole number in [0, 4294967295], found -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LoadContext ctx;
+        ctx.file = "n.json";
+        JsonDocument doc;
+        Numbers n;
+        const bool ok = ParseDocument(doc, c.text, ctx) && ReadRecord(n, doc.root(), ctx);
+        EXPECT_EQ(ok, std::string(c.error).empty());
+        EXPECT_EQ(ctx.error().rfind(c.error, 0), 0u) << ctx.error();
+        if (!ok) {
+            EXPECT_EQ(n.hp, 7) << "a refused value is never stored";
+        }
+    }
 }
 
 }  // namespace

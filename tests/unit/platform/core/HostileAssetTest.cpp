@@ -149,6 +149,15 @@ TEST_F(HostileFixture, NamesThatClimbOutOfTheAssetsAreRefused) {
         EXPECT_TRUE(Resources::IsSafeName(good)) << good;
 }
 
+TEST_F(HostileFixture, ALayerNumberPastIntsRangeNamesNoLayer) {
+    // 2^32 + 5 once wrapped into layer 5.
+    assets.Write("scenes/Wrap.json", R"({"objects": [{"name": "W", "layer": 4294967301}]})");
+    LogCapture log;
+    EXPECT_FALSE(engine->engine->scenes().LoadNow("Wrap"));
+    EXPECT_TRUE(log.Contains("unknown layer 4294967301"));
+    EXPECT_EQ(FindObject("W"), nullptr);
+}
+
 TEST_F(HostileFixture, ADirectoryWhereASceneShouldBeIsReportedAsSuch) {
     fs::create_directories(assets.path() / "scenes" / "Dir.json");
     LogCapture log;

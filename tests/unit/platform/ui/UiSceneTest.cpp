@@ -1,4 +1,6 @@
 // UI panels from scene files: authored click actions, sliders and their errors.
+#include <limits>
+
 #include "UiFixture.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Slider.h"
@@ -125,6 +127,7 @@ TEST_F(UiScene, UiSceneBadActionsNameTheFileAndMember) {
         {R"({"target": "Canvas/Receiver", "method": "Count", "arg": [1, 2]})",
          "expected true/false, a number"},
         {R"({"target": "Canvas/Receiver", "methd": "Ping"})", "methd: unknown member"},
+        {R"({"target": "Canvas/Receiver", "method": "Level", "arg": 1e300})", "number out of range"},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -142,6 +145,18 @@ TEST_F(UiScene, UiSceneBadActionsNameTheFileAndMember) {
                               line.text.find(c.message) != std::string::npos);
         EXPECT_TRUE(named) << c.action << "\n" << (log.Lines().empty() ? "" : log.Lines().back().text);
     }
+}
+
+TEST_F(UiFixture, UiActionsGiveAWholeNumberMethodFloatsPastItsRangeSaturated) {
+    // A float past int's range has no int value: the conversion was undefined (UBSan's report).
+    GameObject* receiver = GameObject::Create("Receiver");
+    auto* probe = receiver->AddComponent<UiProbe>();
+    ActionList list;
+    for (float f : {3e9f, -3e9f, std::numeric_limits<float>::quiet_NaN(), 42.9f})
+        list.Add(receiver, "Count", "", Arg(f));
+    list.Invoke();
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"Count:2147483647", "Count:-2147483648", "Count:0", "Count:42"}));
 }
 
 TEST_F(UiFixture, UiActionsBuiltInCodeRunInOrder) {
