@@ -18,6 +18,7 @@
 #include "platform/ads/AdProfile.h"
 #include "platform/ads/AdsSystem.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioClips.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Json.h"
@@ -346,6 +347,8 @@ int RunValidate(const Options& o) {
             AnimationSystem::Install(engine);
             AudioSystem::Install(engine, AudioDeviceOptions{"null", "", 44100});
             RenderSystem::Install(engine, RenderDeviceDef{});
+            // A sound a scene or template names must exist: the game would play silence there.
+            AudioClips::SetMissingSoundsFail(true);
 
             std::vector<fs::path> files;
             for (const auto& entry : fs::recursive_directory_iterator(assets))
@@ -377,6 +380,7 @@ int RunValidate(const Options& o) {
                 validator(assets, problems);
         }
     }
+    AudioClips::SetMissingSoundsFail(false);
     Log::RemoveSink(sink);
     Log::SetEcho(true);
     if (problems.empty()) {

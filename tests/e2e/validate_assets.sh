@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `kezo validate` passes the shipped assets, a copy with one broken catalogue index fails with a
 # line naming the catalogue file and the broken field, and a copy whose first scene is missing
-# fails with a line naming the settings field and the scene.
+# fails with a line naming the settings field and the scene, and a copy naming a sound that does not
+# exist fails with a line naming the template, the member and the sound.
 source "$(dirname "$0")/common.bash" "$@"
 
 "$kezo" validate --assets "$assets" >"$tmp/shipped" 2>&1
@@ -40,4 +41,14 @@ code=$?
 [ $code -eq 1 ] || fail "validate of a missing first scene exited $code, not 1: $(head -20 "$tmp/noscene")"
 grep -q "AdSettingsData.json: sceneLoad: scene 'NoSuchScene' is not in the build list" "$tmp/noscene" ||
     fail "no line names the missing first scene: $(head -20 "$tmp/noscene")"
+# A copy whose hit sound names no sound file: the game would play silence there, a check fails.
+rm -rf "$tmp/assets"
+cp -r "$assets" "$tmp/assets"
+sed -i 's|"item/diamond"|"item/no_such_sound"|' "$tmp/assets/templates/UI.json"
+grep -q '"item/no_such_sound"' "$tmp/assets/templates/UI.json" || fail "cannot break the copied UI template"
+"$kezo" validate --assets "$tmp/assets" >"$tmp/nosound" 2>&1
+code=$?
+[ $code -eq 1 ] || fail "validate of a missing sound exited $code, not 1: $(head -20 "$tmp/nosound")"
+grep -q 'templates/UI.json: .*clip: no sound named "item/no_such_sound"' "$tmp/nosound" ||
+    fail "no line names the template, the member and the missing sound: $(head -20 "$tmp/nosound")"
 echo "ok"

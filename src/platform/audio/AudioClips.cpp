@@ -1,6 +1,7 @@
 #include "platform/audio/AudioClips.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -119,12 +120,19 @@ AudioClipPtr LoadFromDisk(const std::string& name, const std::string& base, std:
     return nullptr;
 }
 
+std::atomic<bool>& MissingSoundsFail() {
+    static std::atomic<bool> on{false};
+    return on;
+}
+
 // Scene and template fields holding a clip read it by name through the asset loaders.
 const bool kRegistered = [] {
-    AssetLoaders::Register(typeid(AudioClip),
-                           [](const std::string& name, std::string*) -> std::shared_ptr<void> {
-                               return std::const_pointer_cast<AudioClip>(AudioClips::Load(name));
-                           });
+    AssetLoaders::Register(
+        typeid(AudioClip), [](const std::string& name, std::string* error) -> std::shared_ptr<void> {
+            if (MissingSoundsFail())
+                return std::const_pointer_cast<AudioClip>(AudioClips::TryLoad(name, error));
+            return std::const_pointer_cast<AudioClip>(AudioClips::Load(name));
+        });
     return true;
 }();
 
@@ -204,6 +212,10 @@ std::vector<std::string> AudioClips::Validate(const std::string& soundsDir) {
         if (!ok) problems.push_back(error);
     }
     return problems;
+}
+
+void AudioClips::SetMissingSoundsFail(bool on) {
+    MissingSoundsFail() = on;
 }
 
 void AudioClips::Clear() {

@@ -26,6 +26,10 @@ class AudioClips {
     // Checks every sound file under `soundsDir` (recipes, scores and WAVE files, without
     // using the cache); returns one "<file>: <field>: <problem>" line per broken file.
     static std::vector<std::string> Validate(const std::string& soundsDir);
+    // While on (`kezo validate`), a scene or template field naming a missing or broken sound
+    // fails with the error, naming the file and the member, instead of taking a silent clip; a
+    // player's game runs on in silence, a check of the assets must not pass.
+    static void SetMissingSoundsFail(bool on);
     // Forgets every loaded clip (voices keep theirs alive until they end).
     static void Clear();
     // With true, clips loaded from now on get their samples made on a worker thread, in the
