@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "data/GameSettings.h"
 #include "data/LevelData.h"
@@ -202,6 +203,56 @@ void CheckMusicNames(const std::string& path, std::vector<std::string>& problems
     }
 }
 
+// Hits, weapons and pickups name their sound by an entry of the AudioPlayer's list; a name that
+// is not there plays nothing ("no sfx found with name"). These members hold such names.
+bool IsSfxMember(const std::string& key) {
+    return key == "hitSFX" || key == "useSound" || key == "breakSound" || key == "sfx" || key == "SFX";
+}
+
+void CheckSfxNamesIn(kp::JsonRef v, const std::string& path, const std::set<std::string>& names,
+                     const std::string& file, std::vector<std::string>& problems) {
+    if (v.isObject()) {
+        for (const std::string& key : v.keys()) {
+            const kp::JsonRef child = v.find(key);
+            const std::string at = path.empty() ? key : path + "." + key;
+            if (IsSfxMember(key) && child.isString() && !child.asString().empty() &&
+                !names.contains(child.asString()))
+                problems.push_back(file + ": " + at + ": sfx '" + child.asString() +
+                                   "' is no entry of the AudioPlayer template's AudioList");
+            CheckSfxNamesIn(child, at, names, file, problems);
+        }
+    } else if (v.isArray()) {
+        for (size_t i = 0; i < v.size(); ++i)
+            CheckSfxNamesIn(v[i], path + "[" + std::to_string(i) + "]", names, file, problems);
+    }
+}
+
+void CheckSfxNames(const std::string& assetsDir, std::vector<std::string>& problems) {
+    kp::JsonDocument player;
+    if (!player.ParseFile(assetsDir + "/templates/AudioPlayer.json", nullptr)) return;
+    std::set<std::string> names;
+    const kp::JsonRef components = player.root().find("components");
+    for (size_t c = 0; c < components.size(); ++c) {
+        const kp::JsonRef list = components[c].find("AudioList");
+        for (size_t i = 0; i < list.size(); ++i)
+            names.insert(list[i].find("name").asString());
+    }
+    if (names.empty()) return;
+    std::vector<fs::path> files;
+    for (const char* folder : {"templates", "scenes"}) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(assetsDir + "/" + folder, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        kp::JsonDocument doc;
+        if (!doc.ParseFile(file.string(), nullptr)) continue;  // the scene loader reports it
+        CheckSfxNamesIn(doc.root(), "", names, file.string(), problems);
+    }
+}
+
 // A template broken once is reported by every record that points at it; one line is enough.
 void RemoveRepeats(std::vector<std::string>& problems) {
     std::vector<std::string> seen;
@@ -225,6 +276,8 @@ void ValidateGameAssets(const std::string& assetsDir, std::vector<std::string>& 
         for (std::string& p : anim.ValidateAll())
             problems.push_back(std::move(p));
     }
+
+    CheckSfxNames(assetsDir, problems);
 
     // A folder with neither game data asset holds engine assets only (a test fixture, an extra
     // folder); once one is there the game needs both.

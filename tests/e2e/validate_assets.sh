@@ -2,7 +2,8 @@
 # `kezo validate` passes the shipped assets, a copy with one broken catalogue index fails with a
 # line naming the catalogue file and the broken field, and a copy whose first scene is missing
 # fails with a line naming the settings field and the scene, and a copy naming a sound that does not
-# exist fails with a line naming the template, the member and the sound.
+# exist (or an sfx name the AudioPlayer does not hold) fails with a line naming the template, the
+# member and the sound.
 source "$(dirname "$0")/common.bash" "$@"
 
 "$kezo" validate --assets "$assets" >"$tmp/shipped" 2>&1
@@ -51,4 +52,13 @@ code=$?
 [ $code -eq 1 ] || fail "validate of a missing sound exited $code, not 1: $(head -20 "$tmp/nosound")"
 grep -q 'templates/UI.json: .*clip: no sound named "item/no_such_sound"' "$tmp/nosound" ||
     fail "no line names the template, the member and the missing sound: $(head -20 "$tmp/nosound")"
+# A copy whose Striker names a hit sound the AudioPlayer does not hold: its kicks would be silent.
+rm -rf "$tmp/assets"
+cp -r "$assets" "$tmp/assets"
+sed -i 's|"hitSFX": "KickHit"|"hitSFX": "NoSuchHit"|' "$tmp/assets/templates/Enemies/Striker.json"
+"$kezo" validate --assets "$tmp/assets" >"$tmp/nosfx" 2>&1
+code=$?
+[ $code -eq 1 ] || fail "validate of a missing sfx name exited $code, not 1: $(head -20 "$tmp/nosfx")"
+grep -q "templates/Enemies/Striker.json: .*hitSFX: sfx 'NoSuchHit' is no entry of the AudioPlayer" "$tmp/nosfx" ||
+    fail "no line names the template, the member and the sfx: $(head -20 "$tmp/nosfx")"
 echo "ok"
