@@ -39,7 +39,9 @@ class WebSurface final : public GlSurface {
         attributes.preserveDrawingBuffer = false;
         attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
         attributes.failIfMajorPerformanceCaveat = false;
-        attributes.enableExtensionsByDefault = true;
+        // The renderer keeps to core WebGL 2 (8-bit colour, 24-bit depth): turning on every
+        // extension the browser offers only costs start-up time.
+        attributes.enableExtensionsByDefault = false;
         context_ = emscripten_webgl_create_context(kCanvas, &attributes);
         if (context_ <= 0) {
             error = "cannot create a WebGL 2 context on the page's canvas (error " +
