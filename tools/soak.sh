@@ -36,7 +36,8 @@ PY
 fi
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# A failed run keeps its trace and output for reading what happened (the folder is named).
+trap '[ "${failed:-0}" = 0 ] && rm -rf "$work"' EXIT
 # A small quarantine fills during the first level, so what grows after it is the program's own.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:quarantine_size_mb=16:malloc_context_size=20"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -120,6 +121,7 @@ PY
     echo "soak job $job: $won levels won in $seconds s; ${report:-no sanitizer report}${growth:+; $growth}"
     if [ -n "$report" ] || [[ "$growth" == *GROWS ]]; then
         failed=1
+        echo "soak job $job: trace, output and resident sizes kept in $dir"
         grep -E -A30 "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$dir/err.txt" | head -60 || true
         tail -5 "$dir/err.txt"
     fi

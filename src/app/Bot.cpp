@@ -39,13 +39,14 @@ using kp::Vec3;
 
 namespace {
 
-constexpr float kStuckTime = 1.0f;     // seconds without progress that count as stuck
-constexpr float kSameLevel = 1.5f;     // items farther above or below are out of reach
-constexpr float kNearEnemy = 2.5f;     // an enemy this close stops errands
-constexpr float kWaitForEnemy = 1.5f;  // seconds waited for an enemy by a hole before looking why
-constexpr float kAcrossLanes = 1.15f;  // depth gap an attack still bridges (half depth 1 and a body)
-constexpr float kBlockedTime = 2.0f;   // seconds without closing on an enemy before looking for a prop
-constexpr float kSmashTime = 6.0f;     // seconds a prop that blocks the way is attacked at most
+constexpr float kStuckTime = 1.0f;        // seconds without progress that count as stuck
+constexpr float kSameLevel = 1.5f;        // items farther above or below are out of reach
+constexpr float kNearEnemy = 2.5f;        // an enemy this close stops errands
+constexpr float kWaitForEnemy = 1.5f;     // seconds waited for an enemy by a hole before looking why
+constexpr float kAcrossLanes = 1.15f;     // depth gap an attack still bridges (half depth 1 and a body)
+constexpr float kAcrossLanesTime = 3.0f;  // seconds the next lane stays good enough after a long wait
+constexpr float kBlockedTime = 2.0f;      // seconds without closing on an enemy before looking for a prop
+constexpr float kSmashTime = 6.0f;        // seconds a prop that blocks the way is attacked at most
 
 float Now() {
     return kp::Time::time();
@@ -113,6 +114,7 @@ void FighterBot::OnSceneUnloading() {
     nextTapAt_ = -1;
     carrySince_ = -1;
     waitSince_ = -1;
+    acrossLanesUntil_ = -1;
     blockedSince_ = -1;
     blockingProp_ = nullptr;
     smashUntil_ = -1;
@@ -329,7 +331,10 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
     }
 
     // Kept waiting by an enemy at a hole's edge: the hit box reaches it from the next lane.
-    const bool waitedLong = foe && waitSince_ >= 0 && now - waitSince_ > kWaitForEnemy;
+    // Kept for a while once the bot walks, so that stepping to the next lane does not end it.
+    if (foe && waitSince_ >= 0 && now - waitSince_ > kWaitForEnemy)
+        acrossLanesUntil_ = now + kAcrossLanesTime;
+    const bool waitedLong = foe && now < acrossLanesUntil_;
     const bool inLane = gapZ < (waitedLong ? kAcrossLanes : def_.laneTolerance);
     const bool inReach = inLane && gapX < def_.reach + (foe ? 0.35f : 0.6f) && gapX > 0.35f;
     if (!inReach) {
@@ -345,11 +350,25 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
         if (waiting) {
             // The safe spot nearest the enemy's lane, between its lane and ours.
             Vec3 fallback = p;
-            for (float t = 0.2f; t < 1.05f; t += 0.2f) {
+            bool found = false;
+            for (float t = 0.2f; t < 1.05f && !found; t += 0.2f) {
                 const Vec3 spot(goal.x, e.y, e.z + (p.z - e.z) * t);
                 if (SafeGround(spot)) {
                     fallback = spot;
-                    break;
+                    found = true;
+                }
+            }
+            // None between the lanes, and the enemy does not come out (one that engages holds
+            // still at a pit ahead of it): a spot on firm ground in the next lane reaches it,
+            // nearest the enemy's lane first, on the fighter's side before the other.
+            const float toward = p.z >= e.z ? 1.0f : -1.0f;
+            for (float d = 0.2f; waitedLong && !found && d < kAcrossLanes - 0.1f; d += 0.2f) {
+                for (const float s : {toward, -toward}) {
+                    const Vec3 spot(goal.x, e.y, e.z + s * d);
+                    if (!found && SafeGround(spot)) {
+                        fallback = spot;
+                        found = true;
+                    }
                 }
             }
             goal = fallback;

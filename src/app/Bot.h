@@ -106,12 +106,13 @@ class FighterBot : public kp::EngineSystem {
     double detourUntil_ = -1;  // a detour in depth after getting stuck, until then
     float detourZ_ = 0;
     double restartTapAt_ = 0;
-    double backOffUntil_ = -1;  // stepping out of a door's way before walking into it
-    double panelSince_ = -1;    // real time the level-complete panel was first seen, or -1
-    double carrySince_ = -1;    // game time the carry began, or -1
-    double waitSince_ = -1;     // game time the bot began waiting for an enemy to leave a hole's edge
-    double blockedSince_ = -1;  // game time the bot last came closer to the enemy it walks to
-    float blockedGap_ = 0;      // how far from its spot by the enemy it was then
+    double backOffUntil_ = -1;      // stepping out of a door's way before walking into it
+    double panelSince_ = -1;        // real time the level-complete panel was first seen, or -1
+    double carrySince_ = -1;        // game time the carry began, or -1
+    double waitSince_ = -1;         // game time the bot began waiting for an enemy to leave a hole's edge
+    double acrossLanesUntil_ = -1;  // after a long wait: game time until which the next lane will do
+    double blockedSince_ = -1;      // game time the bot last came closer to the enemy it walks to
+    float blockedGap_ = 0;          // how far from its spot by the enemy it was then
     kp::Ref<kp::GameObject> blockingProp_;  // a prop in the way to an enemy, being broken
     double smashUntil_ = -1;                // game time the bot gives up on that prop
     bool liftDecided_ = false;              // the floored enemy in reach has had its roll

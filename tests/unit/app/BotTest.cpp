@@ -112,6 +112,32 @@ TEST_F(BotPlay, BreaksACrateThatBlocksTheWayToAnEnemy) {
     EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy behind it was never reached";
 }
 
+// What held Level_Rooftop (job 0 level 8, job 1 level 6 with seed 1): a skylight pit with a strip
+// of roof in front of it. An enemy that engages stands at the pit's edge, where its look ahead
+// finds the pit, and holds still; the spot in its lane lies at the edge, which the bot keeps away
+// from, so both waited for good. The next lane, on the strip, is firm ground and in reach.
+TEST_F(BotPlay, ReachesAnEnemyThatHoldsStillAtAPitsEdgeFromTheNextLane) {
+    auto roof = [](const char* name, kp::Vec3 centre, kp::Vec3 size) {
+        kp::GameObject* g = kp::GameObject::Create(name);
+        g->SetLayer(kp::Layers::Environment);
+        g->transform()->SetPosition(centre);
+        g->AddComponent<kp::BoxCollider>()->size = size;
+    };
+    // The pit: x from -5 to 0, z from -3.7 to -0.8; the strip in front of it up to z 3.
+    roof("RoofWest", {5, -0.5f, -0.35f}, {10, 1, 6.7f});
+    roof("RoofEast", {-10, -0.5f, -0.35f}, {10, 1, 6.7f});
+    roof("PitFront", {-2.5f, -0.5f, 1.1f}, {5, 1, 3.8f});
+    ASSERT_NE(Spawn("Player/Fighter1", {0.4f, 0, -0.47f}), nullptr);
+    kp::GameObject* striker = Spawn("Enemies/Striker", {-5.1f, 0, -0.81f});
+    ASSERT_NE(striker, nullptr);
+    striker->GetComponent<KEZO::EnemyAI>()->enableAI = false;  // holds still, as at the pit's edge
+    kp::Ref<KEZO::HealthSystem> health(striker->GetComponent<KEZO::HealthSystem>());
+    const int full = health->CurrentHp;
+
+    Frames(60 * 12);
+    EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy at the pit's edge was never reached";
+}
+
 TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {
     kp::GameObject* level = kp::GameObject::Create("GameManager");
     level->AddComponent<KEZO::GameManager>()->isGameover = true;
