@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/render/Atlas2D.h"
 #include "platform/render/GlApi.h"
 #include "platform/render/GlSurface.h"
 #include "platform/render/Material.h"
@@ -191,6 +192,9 @@ struct Vertex2D {
 };
 
 constexpr int kMaxQuads2D = 4096;  // per batch; uint16 indices reach 65535 vertices
+// The 2D layer's shared page: room for the glyph atlas and every HUD image beside it. GLES 3.0
+// guarantees textures this size.
+constexpr int kAtlasSize = 2048;
 
 uint8_t ToByte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -199,7 +203,8 @@ uint8_t ToByte(float v) {
 class GlDevice;
 
 // Collects a frame's quads and draws them at the end: every vertex goes up in one upload, and
-// each run of quads on one texture (and one clip rectangle) is one draw.
+// each run of quads on one texture (and one clip rectangle) is one draw. Images that fit share the
+// device's page (Atlas2D), so most runs are as long as the clip rectangle allows.
 class GlCanvas final : public Canvas2D {
   public:
     explicit GlCanvas(GlDevice& owner) : owner_(owner) {
@@ -221,7 +226,7 @@ class GlCanvas final : public Canvas2D {
 
   private:
     struct Batch {
-        const Texture* texture;
+        const Texture* texture;  // nullptr: the shared page
         int firstQuad;
         int quadCount;
         bool clipped;
@@ -251,6 +256,10 @@ class GlDevice final : public RenderDevice {
 
     // Used by the canvas.
     GLuint TextureId(const Texture& texture);
+    // Where `texture` sits in the shared page, its pixels there up to date; nullptr when it is drawn
+    // on its own. May draw what the canvas has collected (when the page starts over).
+    const Atlas2D::Entry* InAtlas(const Texture& texture);
+    const Atlas2D& atlas() const { return atlas_; }
     void UploadQuads(const Vertex2D* vertices, int quadCount);
     void DrawQuads(int firstQuad, int quadCount, const Texture* texture);
     void SetScissor(const ScreenRect* rect);
@@ -317,6 +326,9 @@ class GlDevice final : public RenderDevice {
     int targetW_ = 0, targetH_ = 0;
     GLint maxTargetSize_ = 4096;
     GLuint vao2D_ = 0, vbo2D_ = 0, ibo2D_ = 0;
+    Atlas2D atlas_{kAtlasSize};
+    GLuint atlasTexture_ = 0;  // made at first use
+    bool atlasResetThisFrame_ = false;
     GLsync pendingFence_ = nullptr;
     bool baseCleared_ = false;
     bool reportedGlError_ = false;
@@ -349,14 +361,22 @@ void GlCanvas::DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<V
         Flush();
         clipChanged_ = true;
     }
+    std::array<Vec2, 4> sampled = uvs;
+    const Texture* batchTexture = texture;
+    if (const Atlas2D::Entry* entry = owner_.InAtlas(*texture)) {
+        const Atlas2D::Region& level = entry->level[Atlas2D::LevelFor(*entry, *texture, corners, uvs)];
+        for (int i = 0; i < 4; ++i)
+            sampled[i] = owner_.atlas().Map(level, uvs[i]);
+        batchTexture = nullptr;
+    }
     const int quad = static_cast<int>(vertices_.size() / 4);
-    if (batches_.empty() || batches_.back().texture != texture || clipChanged_)
-        batches_.push_back({texture, quad, 0, clipped_, clip_});
+    if (batches_.empty() || batches_.back().texture != batchTexture || clipChanged_)
+        batches_.push_back({batchTexture, quad, 0, clipped_, clip_});
     clipChanged_ = false;
     ++batches_.back().quadCount;
     uint8_t c[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
     for (int i = 0; i < 4; ++i) {
-        Vertex2D v{corners[i].x, corners[i].y, uvs[i].x, uvs[i].y, {c[0], c[1], c[2], c[3]}};
+        Vertex2D v{corners[i].x, corners[i].y, sampled[i].x, sampled[i].y, {c[0], c[1], c[2], c[3]}};
         vertices_.push_back(v);
     }
     owner_.CountQuads(1);
@@ -378,6 +398,8 @@ void GlCanvas::Flush() {
     }
     vertices_.clear();
     batches_.clear();
+    // What follows starts a batch of its own, with the clip rectangle in force.
+    clipChanged_ = true;
 }
 
 bool GlDevice::Fail(const std::string& why) {
@@ -463,6 +485,7 @@ GlDevice::~GlDevice() {
         glDeleteFramebuffers(1, &fbo_);
         glDeleteRenderbuffers(1, &colorRb_);
         glDeleteRenderbuffers(1, &depthRb_);
+        if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
     }
     // Slots this renderer filled may still sit in the queue; their objects die with the context.
     std::erase_if(PendingReleases(), [this](const GpuSlot& s) { return s.owner == serial_; });
@@ -633,6 +656,40 @@ GLuint GlDevice::TextureId(const Texture& texture) {
     if (texture.filter() == TextureFilter::Mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     slot.version = texture.version();
     return slot.ids[0];
+}
+
+const Atlas2D::Entry* GlDevice::InAtlas(const Texture& texture) {
+    if (!atlas_.Accepts(texture)) return nullptr;
+    bool upload = false;
+    const Atlas2D::Entry* entry = atlas_.Place(texture, upload);
+    if (!entry && !atlasResetThisFrame_) {
+        // Full of images this frame may no longer draw: draw what was collected against the page
+        // as it is, then start it over. Once a frame at most, so a frame whose images do not fit
+        // together draws the rest on their own instead of filling the page again and again.
+        canvas_.Flush();
+        atlas_.Reset();
+        atlasResetThisFrame_ = true;
+        entry = atlas_.Place(texture, upload);
+    }
+    if (!entry) return nullptr;
+    if (upload) {
+        if (!atlasTexture_) {
+            glGenTextures(1, &atlasTexture_);
+            glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+        }
+        boundTexture_ = atlasTexture_;
+        for (const Atlas2D::Block& b : atlas_.Blocks(texture))
+            glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE, b.rgba);
+    }
+    return entry;
 }
 
 GlDevice::Program3D* GlDevice::Variant(bool textured, int fog) {
@@ -834,6 +891,7 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
 Canvas2D& GlDevice::BeginCanvas() {
     ClearBase();
     canvas_.Reset();
+    atlasResetThisFrame_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, targetW_, targetH_);
     glDisable(GL_DEPTH_TEST);
@@ -856,7 +914,7 @@ void GlDevice::UploadQuads(const Vertex2D* vertices, int quadCount) {
 }
 
 void GlDevice::DrawQuads(int firstQuad, int quadCount, const Texture* texture) {
-    GLuint texId = TextureId(*texture);
+    GLuint texId = texture ? TextureId(*texture) : atlasTexture_;
     if (texId != boundTexture_) {
         glBindTexture(GL_TEXTURE_2D, texId);
         boundTexture_ = texId;

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +12,15 @@
 
 namespace kezo::platform {
 
+namespace {
+std::atomic<uint64_t> gNextTextureSerial{1};
+}
+
 Texture::Texture(std::string name, int width, int height)
-    : name_(std::move(name)), width_(std::max(width, 1)), height_(std::max(height, 1)) {
+    : name_(std::move(name)),
+      width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      serial_(gNextTextureSerial.fetch_add(1, std::memory_order_relaxed)) {
     pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
 }
 
@@ -98,7 +106,7 @@ const std::shared_ptr<Texture>& Texture::BlobShadow() {
 
 void Texture::SetPixels(const uint8_t* rgba) {
     std::memcpy(pixels_.data(), rgba, pixels_.size());
-    ++version_;
+    Changed();
 }
 
 void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
@@ -111,6 +119,20 @@ void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
                     static_cast<size_t>(x1 - x0) * 4);
     }
     ++version_;
+    if (regionUnion_.width == 0) {
+        regionUnion_ = {x0, y0, x1 - x0, y1 - y0};
+    } else {
+        const int ux0 = std::min(regionUnion_.x, x0), uy0 = std::min(regionUnion_.y, y0);
+        const int ux1 = std::max(regionUnion_.x + regionUnion_.width, x1);
+        const int uy1 = std::max(regionUnion_.y + regionUnion_.height, y1);
+        regionUnion_ = {ux0, uy0, ux1 - ux0, uy1 - uy0};
+    }
+}
+
+bool Texture::ChangedSince(uint32_t version, PixelRect& changed) const {
+    if (version < regionBase_ || version > version_) return false;
+    changed = regionUnion_;
+    return true;
 }
 
 Color Texture::GetPixel(int x, int y) const {
@@ -121,12 +143,12 @@ Color Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::SetFilter(TextureFilter filter) {
-    if (filter_ != filter) ++version_;
+    if (filter_ != filter) Changed();
     filter_ = filter;
 }
 
 void Texture::SetWrap(TextureWrap wrap) {
-    if (wrap_ != wrap) ++version_;
+    if (wrap_ != wrap) Changed();
     wrap_ = wrap;
 }
 

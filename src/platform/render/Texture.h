@@ -18,6 +18,11 @@ namespace kezo::platform {
 enum class TextureFilter { Nearest, Linear, Mipmapped };
 enum class TextureWrap { Repeat, Clamp };
 
+// A block of pixels, (x, y) its top-left pixel counted from the top row.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 class Texture {
   public:
     // A texture of `width` x `height` pixels, all transparent black.
@@ -66,6 +71,11 @@ class Texture {
 
     // Bumped by every change; the renderer re-uploads when it differs from what it sent.
     uint32_t version() const { return version_; }
+    // When every change after `version` was made by SetRegion: true, with a block holding all the
+    // pixels they touched, so a renderer that sent `version` may send only those.
+    bool ChangedSince(uint32_t version, PixelRect& changed) const;
+    // Tells textures apart for the life of the process (an address may be reused, this is not).
+    uint64_t serial() const { return serial_; }
     // For the GL renderer only.
     GpuSlot& gpuSlot() const { return gpu_; }
 
@@ -77,7 +87,15 @@ class Texture {
     TextureFilter filter_ = TextureFilter::Linear;
     TextureWrap wrap_ = TextureWrap::Repeat;
     uint32_t version_ = 1;
+    // The run of SetRegion changes since version regionBase_, and what they touched.
+    uint32_t regionBase_ = 1;
+    PixelRect regionUnion_;
+    uint64_t serial_;
     mutable GpuSlot gpu_;
+    void Changed() {
+        regionBase_ = ++version_;
+        regionUnion_ = {};
+    }
 };
 
 }  // namespace kezo::platform

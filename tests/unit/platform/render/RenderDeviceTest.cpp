@@ -273,6 +273,67 @@ TEST_F(RenderOffscreen, OverlaysDrawInPixelsFromTheBottomLeft) {
     EXPECT_EQ(renderer_->stats().quads2D, 2);
 }
 
+// Two-colour images: `left` over the left half, `right` over the right half.
+std::shared_ptr<Texture> HalvesImage(const char* name, int size, Rgb left, Rgb right, TextureFilter filter) {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const Rgb c = x < size / 2 ? left : right;
+            uint8_t* p = &px[(static_cast<size_t>(y) * size + x) * 4];
+            p[0] = static_cast<uint8_t>(c.r);
+            p[1] = static_cast<uint8_t>(c.g);
+            p[2] = static_cast<uint8_t>(c.b);
+            p[3] = 255;
+        }
+    auto t = Texture::FromPixels(name, size, size, px.data());
+    t->SetWrap(TextureWrap::Clamp);
+    t->SetFilter(filter);
+    return t;
+}
+
+TEST_F(RenderOffscreen, ImagesOfTheSharedPageDrawAsOnTheirOwnInOneBatch) {
+    auto small = HalvesImage("Small", 4, {255, 0, 0}, {0, 0, 255}, TextureFilter::Linear);
+    auto big = HalvesImage("Big", 64, {0, 255, 0}, {255, 255, 0}, TextureFilter::Mipmapped);
+    // Repeating images stay on their own.
+    auto tiled = HalvesImage("Tiled", 4, {255, 0, 255}, {0, 255, 255}, TextureFilter::Linear);
+    tiled->SetWrap(TextureWrap::Repeat);
+    struct Hud : RenderOverlay {
+        Texture *small, *big, *tiled;
+        bool withTiled = false;
+        void DrawOverlay(Canvas2D& c) override {
+            c.DrawQuad2D(ScreenRect{0, 0, 80, 80}, ScreenRect{0, 0, 1, 1}, small, Color(1, 1, 1, 1));
+            // A quarter of its size: sampled from a smaller level.
+            c.DrawQuad2D(ScreenRect{100, 0, 16, 16}, ScreenRect{0, 0, 1, 1}, big, Color(1, 1, 1, 1));
+            // Its right half alone, magnified: no colour of a neighbour bleeds in at the edges.
+            c.DrawQuad2D(ScreenRect{140, 0, 60, 60}, ScreenRect{0.5f, 0, 0.5f, 1}, big, Color(1, 1, 1, 1));
+            c.DrawQuad2D(ScreenRect{220, 0, 20, 20}, ScreenRect{0, 0, 1, 1}, nullptr, Color(1, 1, 1, 0.5f));
+            if (withTiled)
+                c.DrawQuad2D(ScreenRect{260, 0, 40, 40}, ScreenRect{0, 0, 1, 1}, tiled, Color(1, 1, 1, 1));
+        }
+    } hud;
+    hud.small = small.get();
+    hud.big = big.get();
+    hud.tiled = tiled.get();
+    renderer_->AddOverlay(&hud, 10);
+    Picture p = Render([](RenderDevice&) {});
+    EXPECT_EQ(renderer_->stats().batches2D, 1) << "four quads of three images";
+    ExpectNear(p.At(10, 40), {255, 0, 0}, 1, "small image, left");
+    ExpectNear(p.At(70, 40), {0, 0, 255}, 1, "small image, right");
+    ExpectNear(p.At(102, 8), {0, 255, 0}, 2, "big image at a quarter, left");
+    ExpectNear(p.At(114, 8), {255, 255, 0}, 2, "big image at a quarter, right");
+    ExpectNear(p.At(141, 30), {255, 255, 0}, 1, "right half, at its left edge");
+    ExpectNear(p.At(198, 58), {255, 255, 0}, 1, "right half, at its far corner");
+    ExpectNear(p.At(230, 10), {153, 178, 230}, 2, "half-white over sky");
+
+    hud.withTiled = true;
+    p = Render([](RenderDevice&) {});
+    renderer_->RemoveOverlay(&hud);
+    EXPECT_EQ(renderer_->stats().batches2D, 2) << "the repeating image draws on its own";
+    ExpectNear(p.At(268, 20), {255, 0, 255}, 1, "repeating image, left");
+    ExpectNear(p.At(288, 20), {0, 255, 255}, 1, "repeating image, right");
+    ExpectNear(p.At(10, 40), {255, 0, 0}, 1, "small image again");
+}
+
 TEST_F(RenderOffscreen, LetterboxKeepsBlackBarsBesideTheDesignView) {
     RenderDeviceDef def;
     def.mode = RenderMode::Offscreen;

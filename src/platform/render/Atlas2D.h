@@ -1,0 +1,85 @@
+#pragma once
+// One page that the small images of the 2D layer share, so a HUD of panels, bars, buttons, a
+// portrait and text is a few draws on one texture instead of a draw at every change of image.
+// A mipmapped image keeps its smaller levels as images of their own in the page, and a quad
+// samples the level its size on screen asks for with one bilinear fetch: trilinear sampling costs
+// the software rasteriser about twice as much a pixel, and a 2D quad is affine, so the level it
+// needs is one number for the whole quad. Knows nothing of GL: it places images, picks levels and
+// makes the pixels to send; the renderer sends them.
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace kezo::platform {
+
+class Texture;
+
+class Atlas2D {
+  public:
+    static constexpr int kMaxLevels = 8;
+    // Pixels around every image, copies of its edge, so bilinear sampling at an image's border
+    // reads what clamping to its edge would.
+    static constexpr int kPadding = 1;
+
+    // Where an image (or one of its levels) sits in the page: its own pixels, without the
+    // padding; (x, y) is the top-left pixel counted from the page's top row.
+    struct Region {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    struct Entry {
+        uint32_t version = 0;  // the texture content the page holds
+        int levels = 0;
+        std::array<Region, kMaxLevels> level{};
+    };
+    // A block of pixels to send: (x, y) its top-left pixel in the page, RGBA rows top first.
+    struct Block {
+        int x = 0, y = 0, width = 0, height = 0;
+        const uint8_t* rgba = nullptr;
+    };
+
+    explicit Atlas2D(int size);
+    int size() const { return size_; }
+
+    // Whether `texture` may live in a page: clamped at its edges (or a single pixel), sampled
+    // smoothly (or a single pixel), and at most half the page on a side.
+    bool Accepts(const Texture& texture) const;
+    // The entry of `texture`, placed on first use and placed again when its filtering changed.
+    // `upload` is set when the page does not hold its current pixels yet (Blocks then gives
+    // them). nullptr when the page has no room left: Reset and try again, or draw it on its own.
+    const Entry* Place(const Texture& texture, bool& upload);
+    // Forgets every image; the page's pixels are free for new ones.
+    void Reset();
+    int entries() const { return static_cast<int>(entries_.size()); }
+
+    // The blocks that bring the page up to date with `texture` (placed by Place): every level of
+    // it, padded, or only the rows that changed when the page holds the version just before.
+    // Valid until the next call.
+    const std::vector<Block>& Blocks(const Texture& texture);
+
+    // The level to sample for a quad with texture coordinates `uvs` (of the whole image, origin
+    // bottom-left) over `corners` (pixels): the one nearest the level-of-detail GL would compute.
+    static int LevelFor(const Entry& entry, const Texture& texture, const std::array<Vec2, 4>& corners,
+                        const std::array<Vec2, 4>& uvs);
+    // A texture coordinate of the image (origin bottom-left) as a coordinate of the page in the
+    // same convention (origin bottom-left, rows of the page top row first).
+    Vec2 Map(const Region& region, Vec2 uv) const;
+
+  private:
+    struct Segment {
+        int x = 0, y = 0, width = 0;
+    };
+    bool Allocate(int width, int height, int& x, int& y);
+    void Pad(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out) const;
+
+    int size_;
+    std::vector<Segment> skyline_;
+    std::unordered_map<uint64_t, Entry> entries_;
+    std::vector<Block> blocks_;
+    std::array<std::vector<uint8_t>, kMaxLevels> levelPixels_;
+    std::array<std::vector<uint8_t>, kMaxLevels> padded_;
+};
+
+}  // namespace kezo::platform
