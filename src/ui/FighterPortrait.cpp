@@ -94,6 +94,13 @@ std::shared_ptr<kp::Texture> DrawFighterPortrait(const kp::GameObject* fighter, 
         return fail("'" + fighter->name() + "' has no articulated model to draw a portrait from");
     const std::vector<Tri> tris = CollectTriangles(*renderer, look.yawDegrees);
     if (tris.empty()) return fail("the model of '" + fighter->name() + "' has no triangles");
+    const int size = std::clamp(look.size, 8, 1024);
+    const std::string name = "Portrait_" + fighter->name() + (look.silhouette ? "_Locked" : "");
+    if (!look.draw) {
+        auto blank = std::make_shared<kp::Texture>(name, size, size);
+        blank->SetWrap(kp::TextureWrap::Clamp);
+        return blank;
+    }
 
     // Frame the head and shoulders: the top of the figure down to its upper chest, centred on
     // the head.
@@ -116,7 +123,6 @@ std::shared_ptr<kp::Texture> DrawFighterPortrait(const kp::GameObject* fighter, 
     const float windowTop = top + 0.025f * height;
 
     // Drawn at twice the size, then averaged down, for smooth edges.
-    const int size = std::clamp(look.size, 8, 1024);
     const int n = size * 2;
     std::vector<float> depth(static_cast<size_t>(n) * n, -1e30f);
     std::vector<kp::Vec4> figure(static_cast<size_t>(n) * n, kp::Vec4(0));
@@ -210,8 +216,7 @@ std::shared_ptr<kp::Texture> DrawFighterPortrait(const kp::GameObject* fighter, 
             rgba[at + 2] = byte(a > 0 ? sum.z / sum.w : 0);
             rgba[at + 3] = byte(a);
         }
-    auto texture = kp::Texture::FromPixels("Portrait_" + fighter->name() + (look.silhouette ? "_Locked" : ""),
-                                           size, size, rgba.data());
+    auto texture = kp::Texture::FromPixels(name, size, size, rgba.data());
     if (texture) texture->SetWrap(kp::TextureWrap::Clamp);
     return texture;
 }

@@ -25,6 +25,9 @@ struct PortraitLook {
     kp::Color silhouetteColor{0.07f, 0.08f, 0.11f, 1};
     kp::Color silhouetteBackground{0.36f, 0.39f, 0.47f, 1};
     float yawDegrees = 22;  // turn of the figure, degrees (positive: its face toward screen-left)
+    // false: a texture of the same size and name left transparent, for a run nobody watches (the
+    // model is still checked, so a fighter without one fails as it would).
+    bool draw = true;
 };
 
 // Draws the portrait of the model below `fighter`; null, with the reason in `error`, when there

@@ -5,6 +5,7 @@
 #include "data/GlobalPlayerData.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Sprite.h"
 #include "player/PlayerCombat.h"
@@ -48,7 +49,8 @@ void UIFighterPortrait::Start() {
 void UIFighterPortrait::Update() {
     const kp::GameObject* fighter = Fighter();
     const std::string name = fighter ? fighter->name() : std::string();
-    if (name != drawn_ || Locked() != drawnLocked_) {
+    // A portrait left blank while nothing was seen is drawn once something is.
+    if (name != drawn_ || Locked() != drawnLocked_ || (drawnBlank_ && kp::Screen::drawsPictures())) {
         failed_ = false;
         Refresh();
     }
@@ -67,6 +69,8 @@ void UIFighterPortrait::Refresh() {
     look.size = size;
     look.background = background;
     look.silhouette = drawnLocked_;
+    look.draw = kp::Screen::drawsPictures();
+    drawnBlank_ = !look.draw;
     std::string error;
     std::shared_ptr<kp::Texture> texture = DrawFighterPortrait(fighter, look, &error);
     if (!texture) {

@@ -43,7 +43,8 @@ class UIFighterPortrait : public kp::Component {
   private:
     std::string drawn_;
     bool drawnLocked_ = false;
-    bool failed_ = false;  // the fighter had no model: said once, not tried every frame
+    bool failed_ = false;      // the fighter had no model: said once, not tried every frame
+    bool drawnBlank_ = false;  // left transparent: the screen showed nothing then
 };
 
 }  // namespace KEZO

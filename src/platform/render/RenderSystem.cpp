@@ -145,6 +145,10 @@ int Screen::width() {
     return RenderSystem::ScreenDevice().width();
 }
 
+bool Screen::drawsPictures() {
+    return RenderSystem::ScreenDevice().mode() != RenderMode::Null;
+}
+
 int Screen::height() {
     return RenderSystem::ScreenDevice().height();
 }

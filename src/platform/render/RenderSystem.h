@@ -67,6 +67,9 @@ class Screen {
     static void SetOrientation(ScreenOrientation orientation);
     static bool fullScreen();
     static void SetFullScreen(bool fullScreen);
+    // Whether anything on this screen is ever seen: false on the null device of a headless run,
+    // where work done only for the picture can be left out.
+    static bool drawsPictures();
 };
 
 }  // namespace kezo::platform

@@ -31,7 +31,10 @@ UIRect RectTransform::ParentRect() const {
 }
 
 UIRect RectTransform::rect() const {
-    UIRect parent = ParentRect();
+    return RectIn(ParentRect());
+}
+
+UIRect RectTransform::RectIn(const UIRect& parent) const {
     Vec2 size = (anchorMax_ - anchorMin_) * parent.size() + sizeDelta_;
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
@@ -52,17 +55,31 @@ void RectTransform::SyncFromTransform() const {
     written_ = local;
 }
 
+void RectTransform::SyncFromTransform(const UIRect& parent) const {
+    if (!hasWritten_) return;
+    Transform* t = transform();
+    if (!t) return;
+    const Vec3& local = t->localPosition();
+    if (local.x == written_.x && local.y == written_.y) return;
+    anchoredPosition_ = Vec2(local.x, local.y) - ReferencePoint(parent);
+    written_ = local;
+}
+
 Vec2 RectTransform::anchoredPosition() const {
     SyncFromTransform();
     return anchoredPosition_;
 }
 
 void RectTransform::ApplyToTransform() {
+    ApplyToTransform(ParentRect());
+}
+
+void RectTransform::ApplyToTransform(const UIRect& parent) {
     Transform* t = transform();
     if (!t) return;
-    SyncFromTransform();
+    SyncFromTransform(parent);
     Vec3 local = t->localPosition();
-    Vec2 want = ReferencePoint(ParentRect()) + anchoredPosition_;
+    Vec2 want = ReferencePoint(parent) + anchoredPosition_;
     if (local.x != want.x || local.y != want.y) {
         local.x = want.x;
         local.y = want.y;

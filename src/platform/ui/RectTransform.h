@@ -64,6 +64,8 @@ class RectTransform : public Component {
     // ---- Results ----
     // The rectangle in local units (relative to the pivot), from the parent's current size.
     UIRect rect() const;
+    // The same for a parent rectangle already known (what ParentRect() gives), without walking up.
+    UIRect RectIn(const UIRect& parent) const;
     // Size of the rectangle in canvas units.
     Vec2 size() const { return rect().size(); }
     // Corners in world space (screen pixels for overlay canvases): bottom-left, top-left,
@@ -76,6 +78,9 @@ class RectTransform : public Component {
     // Writes the Transform's local position from the layout values (after reading back any
     // outside write). Called by the UI system in its layout pass, parents first.
     void ApplyToTransform();
+    // The same with the parent's rectangle already known: the layout pass hands each level's
+    // rectangle down instead of every object working out its ancestors' again.
+    void ApplyToTransform(const UIRect& parent);
     // The rectangle of the parent that anchors refer to (zero size when the parent has none).
     UIRect ParentRect() const;
 
@@ -84,6 +89,7 @@ class RectTransform : public Component {
   private:
     Vec2 ReferencePoint(const UIRect& parent) const;
     void SyncFromTransform() const;
+    void SyncFromTransform(const UIRect& parent) const;
 
     Vec2 anchorMin_{0.5f, 0.5f};
     Vec2 anchorMax_{0.5f, 0.5f};

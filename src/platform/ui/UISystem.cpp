@@ -60,18 +60,29 @@ void UISystem::LayoutAll(const Vec2& screen) {
     lastTintTime_ = now;
     for (Canvas* c : roots) {
         c->FitToScreen(screen);
-        Visit(c->gameObject(), 1.0f, true, true);
+        Visit(c->gameObject(), 1.0f, true, true, UIRect{});
     }
     for (const Entry& e : entries_)
         e.graphic->UpdateTint(tintStep);
     layoutStamp_ = dispatched_;
 }
 
-void UISystem::Visit(GameObject* g, float alpha, bool blocks, bool isRoot) {
+void UISystem::Visit(GameObject* g, float alpha, bool blocks, bool isRoot, const UIRect& parentRect) {
     if (!g->activeSelf() || g->destroyRequested()) return;
+    // Each component's kinds, looked up once (past the first few, again where asked).
+    constexpr size_t kKnown = 16;
+    uint8_t known[kKnown];
     uint8_t all = 0;
-    for (const auto& comp : g->components())
-        all |= UIKindsOf(comp.get());
+    {
+        size_t i = 0;
+        for (const auto& comp : g->components()) {
+            const uint8_t k = UIKindsOf(comp.get());
+            if (i < kKnown) known[i] = k;
+            ++i;
+            all |= k;
+        }
+    }
+    auto kindsAt = [&](size_t i) { return i < kKnown ? known[i] : UIKindsOf(g->components()[i].get()); };
     if (all & kUICanvasGroup)
         for (const auto& comp : g->components()) {
             if (!(UIKindsOf(comp.get()) & kUICanvasGroup) || !comp->enabled()) continue;
@@ -87,26 +98,31 @@ void UISystem::Visit(GameObject* g, float alpha, bool blocks, bool isRoot) {
         for (const auto& comp : g->components())
             if ((UIKindsOf(comp.get()) & kUIFitter) && comp->enabled())
                 static_cast<ContentSizeFitter*>(comp.get())->Fit();
-    if (!isRoot)
-        if (RectTransform* rt = FindRectTransform(g)) rt->ApplyToTransform();
+    RectTransform* rt = FindRectTransform(g);
+    if (!isRoot && rt) rt->ApplyToTransform(parentRect);
     if (all & (kUILayoutGroup | kUISlider | kUISelectable | kUIGraphic))
-        for (const auto& comp : g->components()) {
-            Component* c = comp.get();
-            uint8_t k = UIKindsOf(c);
+        for (size_t i = 0; i < g->components().size(); ++i) {
+            Component* c = g->components()[i].get();
+            const uint8_t k = kindsAt(i);
             if (!c->enabled() || !(k & (kUILayoutGroup | kUISlider | kUISelectable | kUIGraphic))) continue;
             if (k & kUILayoutGroup) static_cast<LayoutGroup*>(c)->ArrangeChildren();
             if (k & kUISlider) static_cast<Slider*>(c)->UpdateVisuals();
             if (k & kUISelectable) static_cast<Selectable*>(c)->RefreshState();
         }
     if (all & kUIGraphic)
-        for (const auto& comp : g->components())
-            if ((UIKindsOf(comp.get()) & kUIGraphic) && comp->enabled())
-                entries_.push_back({static_cast<Graphic*>(comp.get()), alpha, blocks});
+        for (size_t i = 0; i < g->components().size(); ++i) {
+            Component* c = g->components()[i].get();
+            if ((kindsAt(i) & kUIGraphic) && c->enabled())
+                entries_.push_back({static_cast<Graphic*>(c), alpha, blocks});
+        }
+    // The rectangle the children anchor to: nothing below changes this object's own (a fitter or
+    // a layout group sizes the object it sits on before this point, or the children).
+    const UIRect rect = !rt ? UIRect{} : isRoot ? rt->rect() : rt->RectIn(parentRect);
     // Children may be re-parented by code that runs during layout (none of ours does), so walk
     // a copy.
     std::vector<Transform*> children = g->transform()->children();
     for (Transform* child : children)
-        Visit(child->gameObject(), alpha, blocks, false);
+        Visit(child->gameObject(), alpha, blocks, false, rect);
 }
 
 void UISystem::LayoutNow() {

@@ -28,6 +28,7 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerEvents.h"
+#include "platform/ui/RectTransform.h"
 
 namespace kezo::platform {
 
@@ -111,7 +112,8 @@ class UISystem : public EngineSystem, public RenderOverlay {
     };
 
     void LayoutAll(const Vec2& screen);
-    void Visit(GameObject* g, float alpha, bool blocks, bool isRoot);
+    // `parentRect`: the rectangle of g's parent (RectTransform::ParentRect), unused for a root.
+    void Visit(GameObject* g, float alpha, bool blocks, bool isRoot, const UIRect& parentRect);
     void BuildQuads();
     void PollInput();
     void ProcessPointers();

@@ -91,10 +91,32 @@ TEST_F(Portraits, ALockedFighterIsASilhouetteOfItsOwnShape) {
 
 TEST_F(Portraits, AnObjectWithoutAModelGetsNoPortraitAndSaysWhy) {
     GameObject* box = GameObject::Create("Crate");
-    std::string error;
-    EXPECT_EQ(DrawFighterPortrait(box, PortraitLook{}, &error), nullptr);
-    EXPECT_EQ(error, "'Crate' has no articulated model to draw a portrait from");
-    EXPECT_EQ(DrawFighterPortrait(nullptr, PortraitLook{}, &error), nullptr);
+    for (bool draw : {true, false}) {
+        PortraitLook look;
+        look.draw = draw;
+        std::string error;
+        EXPECT_EQ(DrawFighterPortrait(box, look, &error), nullptr) << draw;
+        EXPECT_EQ(error, "'Crate' has no articulated model to draw a portrait from");
+        EXPECT_EQ(DrawFighterPortrait(nullptr, look, &error), nullptr);
+    }
+}
+
+TEST_F(Portraits, UndrawnThePortraitIsAClearTextureOfItsSizeAndName) {
+    GameObject* fighter = Resources::LoadTemplate("Player/Fighter1");
+    ASSERT_NE(fighter, nullptr);
+    PortraitLook look;
+    look.size = 96;
+    look.silhouette = true;
+    look.draw = false;
+    std::shared_ptr<Texture> blank = DrawFighterPortrait(fighter, look);
+    look.draw = true;
+    std::shared_ptr<Texture> drawn = DrawFighterPortrait(fighter, look);
+    ASSERT_TRUE(blank && drawn);
+    EXPECT_EQ(blank->name(), drawn->name());
+    EXPECT_EQ(blank->width(), 96);
+    EXPECT_EQ(blank->height(), 96);
+    EXPECT_EQ(blank->wrap(), drawn->wrap());
+    EXPECT_EQ(blank->pixels(), std::vector<uint8_t>(96 * 96 * 4, 0));
 }
 
 TEST_F(Portraits, TheRosterButtonShowsTheSilhouetteUntilTheFighterIsUnlocked) {
@@ -123,6 +145,11 @@ TEST_F(Portraits, TheRosterButtonShowsTheSilhouetteUntilTheFighterIsUnlocked) {
     EXPECT_EQ(portrait->drawnFighter(), "Fighter3");
     EXPECT_TRUE(portrait->drawnLocked());
     ASSERT_TRUE(image->overrideSprite);
+    const Texture& shown = *image->overrideSprite->texture();
+    EXPECT_EQ(
+        shown.pixels()[(static_cast<size_t>(shown.height() / 2) * shown.width() + shown.width() / 2) * 4 + 3],
+        0)
+        << "nothing is seen in a run without a screen: the portrait is left clear";
     EXPECT_FALSE(pawn->activeSelf());
     EXPECT_TRUE(portrait->lockedName->gameObject()->activeSelf());
     EXPECT_EQ(portrait->lockedName->text, "Taro");
