@@ -6,6 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSystem.h"
 
 namespace KEZO {
 
@@ -27,7 +28,8 @@ void SimpleBlobShadow::Awake() {
 
 void SimpleBlobShadow::Update() {
     kp::Transform* bone = FollowBone.get();
-    if (!bone) return;
+    // Only the picture has the shadow: a run nobody sees saves each unit its probe.
+    if (!bone || !kp::Screen::drawsPictures()) return;
     kp::Renderer* renderer = GetComponent<kp::Renderer>();
     const kp::Vec3 origin = bone->position();
     kp::RaycastHit hit;

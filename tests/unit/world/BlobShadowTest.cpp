@@ -1,11 +1,21 @@
 #include "WorldFixture.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSystem.h"
 #include "world/SimpleBlobShadow.h"
 
 namespace kezo::world_test {
 namespace {
 
 using KEZO::SimpleBlobShadow;
+
+// The shadow is only for the picture: these runs get a small offscreen screen.
+bool ShowPictures(kp::Engine& engine) {
+    kp::RenderDeviceDef def;
+    def.mode = kp::RenderMode::Offscreen;
+    def.width = 64;
+    def.height = 36;
+    return kp::RenderSystem::Install(engine, def)->device().mode() == kp::RenderMode::Offscreen;
+}
 
 struct ShadowCase {
     kp::Vec3 unit;  // floor top at y = 0 for |x| < 5; a pit floor 15 below further right
@@ -16,6 +26,7 @@ struct ShadowCase {
 class BlobShadowGround : public WorldFixture, public ::testing::WithParamInterface<ShadowCase> {};
 
 TEST_P(BlobShadowGround, SitsOnTheGroundGrowsWithHeightAndHidesOverADeepPit) {
+    if (!ShowPictures(*engine->engine)) GTEST_SKIP() << "no offscreen OpenGL context on this machine";
     const ShadowCase& c = GetParam();
     Floor(0, 0, 10);
     Floor(-15, 20, 10);
@@ -46,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(BlobShadow, BlobShadowGround,
 using BlobShadowSlope = WorldFixture;
 
 TEST_F(BlobShadowSlope, TurnsUpOntoTheGroundNormalUnlessToldNot) {
+    if (!ShowPictures(*engine->engine)) GTEST_SKIP() << "no offscreen OpenGL context on this machine";
     Floor(0, 0, 10, {0, 0, 20});
     for (bool follow : {true, false}) {
         kp::GameObject* unit = Make("Unit", {0, 3, 0});
@@ -61,6 +73,22 @@ TEST_F(BlobShadowSlope, TurnsUpOntoTheGroundNormalUnlessToldNot) {
         kp::Destroy(unit);
         Frames(1);
     }
+}
+
+using BlobShadowUnseen = WorldFixture;
+
+TEST_F(BlobShadowUnseen, ARunWithoutAScreenLeavesTheShadowWhereItIs) {
+    Floor(0, 0, 10);
+    kp::GameObject* unit = Make("Unit", {1, 2, 0});
+    kp::GameObject* shadow = Make("BlobShadow");
+    shadow->transform()->SetParent(unit->transform());
+    shadow->transform()->SetLocalPosition({0, 0.5f, 0});
+    shadow->AddComponent<kp::MeshRenderer>();
+    auto* blob = shadow->AddComponent<SimpleBlobShadow>();
+    blob->GroundLayerMask = kp::Layers::GetMask({"Environment"});
+    Frames(2);
+    EXPECT_NEAR(shadow->transform()->position().y, 2.5f, 1e-4f) << "not moved down to the floor";
+    EXPECT_NEAR(shadow->transform()->localScale().x, 1.0f, 1e-4f);
 }
 
 }  // namespace
