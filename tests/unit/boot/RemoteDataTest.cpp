@@ -263,6 +263,8 @@ TEST_F(RemoteDataTest, RemoteDataReaderKeepsDefaultsIgnoresExtrasAndSkipsOnlyAMi
         {R"({"Version": 18446744073709551615})", true, 0, 1, 0},
         {R"({"Version": 1e300, "banAds": 3000000000})", true, 0, 2, 0},
         {R"({"Version": 2, "percentCall": 1e39})", true, 0, 1, 2},
+        // No double holds 1e400: the text is no JSON the reader can take, and the stored data stays.
+        {R"({"Version": 1e400, "banAds": 1})", false, 1, 0, 0},
         {R"({"admod_android2_enable": 1, "Version": 2, "banAds": null})", true, 0, 2, 2},
         {R"([1, 2])", false, 1, 0, 0},
         {R"({"Version": 2)", false, 1, 0, 0},
