@@ -313,23 +313,6 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
         return;
     }
 
-    // Flanked: an enemy close behind in the same lane; step out of its lane and fight on.
-    if (foe) {
-        for (const EnemyActions* other : enemies_) {
-            if (other->gameObject() == &enemy || !Alive(*other)) continue;
-            const Vec3 o = other->transform()->position();
-            const bool behind =
-                (o.x - p.x) * side < 0 && std::abs(o.x - p.x) < 2.0f && std::abs(o.z - p.z) < 0.8f;
-            if (!behind) continue;
-            const float away = o.z > p.z ? -1.4f : 1.4f;
-            const Vec3 aside(p.x, p.y, p.z + away);
-            if (SafeGround(aside)) {
-                WalkTo(p, aside, 0.12f, false);
-                return;
-            }
-        }
-    }
-
     // Kept waiting by an enemy at a hole's edge: the hit box reaches it from the next lane.
     // Kept for a while once the bot walks, so that stepping to the next lane does not end it.
     if (foe && waitSince_ >= 0 && now - waitSince_ > kWaitForEnemy)

@@ -10,6 +10,7 @@
 #include "enemies/EnemyActions.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "level/GameManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "player/HealthSystem.h"
+#include "player/UnitAnimator.h"
 
 namespace KEZO {
 
@@ -31,6 +33,7 @@ TraceRun::TraceRun() {
     gActive = this;
     kp::SceneManager::sceneLoaded().Add(this, &TraceRun::OnSceneLoaded);
     HealthSystem::OnHealthChange.Add(this, &TraceRun::OnHealthChange);
+    kp::Animator::stateEntered().Add(this, &TraceRun::OnAnimState);
     logSink_ = kp::Log::AddSink([](kp::LogLevel level, std::string_view text) {
         Trace::Event("log", {{"level", kp::Log::LevelName(level)}, {"text", std::string(text)}});
     });
@@ -39,6 +42,7 @@ TraceRun::TraceRun() {
 TraceRun::~TraceRun() {
     kp::Log::RemoveSink(logSink_);
     HealthSystem::OnHealthChange.RemoveAll(this);
+    kp::Animator::stateEntered().RemoveAll(this);
     if (kp::Engine::Current()) kp::SceneManager::sceneLoaded().RemoveAll(this);
     if (gActive == this) gActive = nullptr;
 }
@@ -92,7 +96,7 @@ void TraceRun::OnHealthChange(float, kp::GameObject* unit) {
     if (!unit || !Trace::enabled()) return;
     const HealthSystem* health = unit->GetComponent<HealthSystem>();
     if (!health) return;
-    Trace::Event("health", {{"unit", unit->name()}, {"hp", health->CurrentHp}, {"max", health->MaxHp}});
+    Trace::Event("health", {{"unit", UnitName(unit)}, {"hp", health->CurrentHp}, {"max", health->MaxHp}});
 }
 
 void TraceRun::EndFrame() {
@@ -108,7 +112,27 @@ void TraceRun::NoteState(const kp::GameObject* unit, UNITSTATE state) {
     auto it = states_.find(key);
     if (it != states_.end() && it->second == state) return;
     states_[key] = state;
-    Trace::Event("state", {{"unit", unit->name()}, {"state", kp::EnumName(state)}});
+    Trace::Event("state", {{"unit", UnitName(unit)}, {"state", kp::EnumName(state)}});
+}
+
+// Only units' models count: the bridge sits beside the animator, and the unit is its parent.
+void TraceRun::OnAnimState(kp::Animator& animator, std::string_view state) {
+    if (!Trace::enabled() || !animator.GetComponent<UnitAnimator>()) return;
+    const kp::Transform* parent = animator.transform()->parent();
+    if (!parent) return;
+    Trace::Event("anim", {{"unit", UnitName(parent->gameObject())}, {"state", std::string(state)}});
+}
+
+const std::string& TraceRun::UnitName(const kp::GameObject* unit) {
+    const auto key = std::make_pair(unit->handleIndex(), unit->handleGeneration());
+    auto it = names_.find(key);
+    if (it != names_.end()) return it->second;
+    std::string base = unit->name();
+    constexpr std::string_view kClone = "(Clone)";
+    while (base.size() > kClone.size() && base.ends_with(kClone))
+        base.resize(base.size() - kClone.size());
+    const int number = ++namesGiven_[base];
+    return names_.emplace(key, base + "#" + std::to_string(number)).first->second;
 }
 
 void TraceRun::WatchStates() {

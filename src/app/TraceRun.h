@@ -6,15 +6,19 @@
 // Trace events written here (every line also has "frame" and "time"):
 //   scene {name, index}      a scene was loaded
 //   state {unit, state}      a fighter's or enemy's state changed (the UNITSTATE name)
+//   anim {unit, state}       a unit's animator entered a state, or started one over (the
+//                            controller's state name), when the frame's animation delivers it
 //   health {unit, hp, max}   a unit's health changed
 //   wave {index, name}       a wave of enemies started (index from 0)
 //   level_complete {level}   the level was won (the completion panel shows)
 //   game_over                the fighter died and the level controller ended the level
 //   log {level, text}        every log line
 // States are read once per frame, after the frame's updates, so a state that lasts less than a
-// frame does not show.
+// frame does not show. A unit is named by its object's name without the "(Clone)" of a copy and a
+// number that makes it unique in the run: "Thug#3" is the third thug the trace has met.
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "data/CombatTypes.h"
@@ -23,6 +27,7 @@
 #include "platform/core/Object.h"
 
 namespace kezo::platform {
+class Animator;
 class GameObject;
 struct SceneInfo;
 }  // namespace kezo::platform
@@ -61,8 +66,13 @@ class TraceRun : public kp::EngineSystem {
     void WatchWaves();
     void WatchLevelEnds();
     void NoteState(const kp::GameObject* unit, UNITSTATE state);
+    void OnAnimState(kp::Animator& animator, std::string_view state);
+    // The unit's name in the trace, given on first sight and kept for the run.
+    const std::string& UnitName(const kp::GameObject* unit);
 
-    std::map<std::pair<uint32_t, uint32_t>, UNITSTATE> states_;  // by object handle
+    std::map<std::pair<uint32_t, uint32_t>, UNITSTATE> states_;   // by object handle
+    std::map<std::pair<uint32_t, uint32_t>, std::string> names_;  // by object handle, for the run
+    std::map<std::string, int> namesGiven_;                       // by base name
     int wavesAnnounced_ = 0;
     bool sceneWon_ = false;
     bool sceneLost_ = false;

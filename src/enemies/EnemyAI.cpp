@@ -18,6 +18,12 @@ namespace KEZO {
 
 namespace kp = kezo::platform;
 
+namespace {
+// An engaged unit closer to the target than this fraction of its attack range, along x on its
+// side, steps back to its attack position (which lies at 0.8 of the range) before it strikes.
+constexpr float kMinStandOff = 0.6f;
+}  // namespace
+
 KEZO_REGISTER(EnemyAI) {
     EnemyActions::ReflectActions(t);
     t.Field("enableAI", &EnemyAI::enableAI);
@@ -50,14 +56,15 @@ void EnemyAI::Init_Parameter_Ix() {
 void EnemyAI::Update() {
     if (!target) target = kp::FindWithTag(TagName::Player);
     if (!target || !enableAI) {
-        Ready();
+        // A mind that is off keeps the unit standing, but whatever the unit plays (an attack, a
+        // reaction, a knock-down, a thrown flight) ends by itself, and the dead stay dead.
+        if (IsActiveState()) Ready();
         return;
     }
     range = GetDistanceToTarget();
     Fix_Pickup_RunOut_Die();
     if (!isDead) {
-        if (std::find(ActiveAIStates.begin(), ActiveAIStates.end(), enemyState) != ActiveAIStates.end() &&
-            targetSpotted) {
+        if (IsActiveState() && targetSpotted) {
             AI();
         } else if (glm::length(distanceToTarget) < sightDistance) {
             targetSpotted = true;
@@ -77,6 +84,10 @@ RANGE EnemyAI::GetDistanceToTarget() {
     if (ax < midRangeDistance) return RANGE::CLOSERANGE;
     if (ax > closeRangeDistance && distance < farRangeDistance) return RANGE::MIDRANGE;
     return RANGE::FARRANGE;
+}
+
+bool EnemyAI::IsActiveState() const {
+    return std::find(ActiveAIStates.begin(), ActiveAIStates.end(), enemyState) != ActiveAIStates.end();
 }
 
 void EnemyAI::Fix_Pickup_RunOut_Die() {
@@ -108,10 +119,22 @@ void EnemyAI::AI() {
         byTactic();
         return;
     }
-    if (!cliffSpotted) {
+    // An engaged unit strikes from its side of the target, not from beside it: one on the side
+    // the others crowd, or one that stands too close along x, walks to its attack position first,
+    // unless the way is blocked; then it fights from where it stands.
+    bool blocked = false;
+    if (enemyTactic == ENEMYTACTIC::ENGAGE && target) {
+        const float fromTarget = transform()->position().x - target->transform()->position().x;
+        if (fromTarget * static_cast<float>(ChooseAttackSide()) < kMinStandOff * attackRangeDistance) {
+            SetEnemyState(UNITSTATE::WALK);
+            if (WalkToAttackPosition()) return;
+            blocked = true;
+        }
+    }
+    if (!cliffSpotted || blocked) {
         if (kp::Time::time() - lastAttackTime > attackInterval)
             ATTACK();
-        else
+        else if (!KeepApart())
             Ready();
         return;
     }
@@ -145,7 +168,7 @@ void EnemyAI::Death() {
         animator->SetAnimatorTrigger("Death");
     GlobalAudioPlayer::PlaySFXAtPosition(ToString(SFX_Deadth), transform()->position());
     if (animator) animator->StartSequence(animator->Flicker(2.0f));
-    enemyState = UNITSTATE::DEATH;
+    SetEnemyState(UNITSTATE::DEATH);
     DestroyUnit();
 }
 

@@ -31,6 +31,9 @@ class EnemyAI : public EnemyActions {
     // boxes, plays its death, blinks out and is announced to the wave system. Once per unit.
     void Death();
 
+    // The unit is in a state in which its mind decides (ActiveAIStates).
+    bool IsActiveState() const;
+
     void Start() override;
     void Update() override;
     void FixedUpdate() override { OnFixedUpdate(); }

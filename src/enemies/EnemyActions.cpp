@@ -98,6 +98,7 @@ void EnemyActions::ReflectActions(kp::TypeBuilder<T>& t) {
     t.Field("ZSpread", &EnemyActions::ZSpread);
     t.Field("distanceToTarget", &EnemyActions::distanceToTarget);
     t.Field("defendableStates", &EnemyActions::defendableStates);
+    t.Field("attackSide", &EnemyActions::attackSide);
     t.Method("Ready", &EnemyActions::Ready);
     t.Method("ATTACK", &EnemyActions::ATTACK);
     t.Method("CheckForHit", &EnemyActions::CheckForHit);
@@ -121,6 +122,17 @@ float DirectionSign(DIRECTION d) {
 kp::GameObject* MainCamera() {
     return kp::FindWithTag("MainCamera");
 }
+
+// An engaged unit's attack position lies this fraction of its attack range from the target.
+constexpr float kStandOff = 0.8f;
+// A unit going round the target passes it this many of its radii off the target's depth.
+constexpr float kRoundClearance = 3.0f;
+// Within this distance (world units) of its attack position a unit has arrived.
+constexpr float kArrive = 0.1f;
+// Units keep apart to this multiple of the sum of their radii: about a body width.
+constexpr float kKeepApart = 1.2f;
+// A standing unit steps aside only when pushed at least this much (a fifth of the reach deep).
+constexpr float kMinPush = 0.4f;
 
 // The fighter's state as an enemy sees it: the UnitState its PlayerCombat holds, or the target's
 // own UnitState. A target without one counts as fighting (a normal hit).
@@ -181,10 +193,13 @@ void EnemyActions::OnFixedUpdate() {
 // ---- Actions ----------------------------------------------------------------------------------
 
 void EnemyActions::Move(const kp::Vec3& vector, float speed) {
+    const float vy = rb ? rb->velocity().y : 0.0f;
     if (Contains(NoMovementStates, enemyState)) {
-        fixedVelocity = {0, 0, 0};
+        // A stop is a horizontal one: a unit in the air keeps falling. Its walk stops with it, or
+        // the model would walk on the spot once the clip it plays now (an attack) has ended.
+        fixedVelocity = {0, vy, 0};
+        if (animator) animator->SetAnimatorFloat("MovementSpeed", 0);
     } else {
-        const float vy = rb ? rb->velocity().y : 0.0f;
         fixedVelocity = {vector.x * speed, vy + kp::Physics::gravity().y * kp::Time::fixedDeltaTime(),
                          vector.z * speed};
     }
@@ -217,8 +232,14 @@ void EnemyActions::TurnToDir(DIRECTION dir) {
     transform()->SetRotation(kp::LookRotation({0, 0, DirectionSign(dir)}, {0, 1, 0}));
 }
 
+void EnemyActions::SetEnemyState(UNITSTATE state) {
+    if (isDead && state != UNITSTATE::DEATH) return;
+    enemyState = state;
+}
+
 void EnemyActions::Ready() {
-    enemyState = UNITSTATE::IDLE;
+    if (isDead) return;  // the dead stay as they fell
+    SetEnemyState(UNITSTATE::IDLE);
     if (animator) {
         animator->SetAnimatorTrigger("Idle");
         animator->SetAnimatorFloat("MovementSpeed", 0);
@@ -235,7 +256,7 @@ void EnemyActions::ATTACK() {
         kp::Log::Error("Enemy '" + gameObject()->name() + "' has no attack in its AttackList");
         return;
     }
-    enemyState = UNITSTATE::ATTACK;
+    SetEnemyState(UNITSTATE::ATTACK);
     Move({0, 0, 0}, 0);
     LookAtTarget(target ? target->transform() : nullptr);
     TurnToDir(currentDirection);
@@ -265,32 +286,114 @@ void EnemyActions::CheckForHit() {
 void EnemyActions::WalkTo(float proximityRange, float movementMargin) {
     if (!target) return;
     LookAtTarget(target->transform());
-    enemyState = UNITSTATE::WALK;
-    const float z0 =
-        enemyTactic == ENEMYTACTIC::ENGAGE ? std::clamp(ZSpread, 0.0f, attackRangeDistance) : ZSpread;
+    SetEnemyState(UNITSTATE::WALK);
+    if (enemyTactic == ENEMYTACTIC::ENGAGE) {
+        ChooseAttackSide();
+        if (!WalkToAttackPosition()) {
+            Move({0, 0, 0}, 0);
+            if (animator) animator->SetAnimatorFloat("MovementSpeed", 0);
+        }
+        return;
+    }
+    attackSide = 0;
+    const float z0 = ZSpread;
     const kp::Vec3 own = transform()->position();
     const kp::Vec3 aim = target->transform()->position();
     const float dx = aim.x - own.x;
     const float dz = aim.z - (own.z + z0);
-    const float bodySpeed = rb ? glm::dot(rb->velocity(), rb->velocity()) : 0.0f;
 
     if (distance >= proximityRange) {
-        moveDirection = {dx, 0, dz};
-        if (IsGrounded() && !WallSpotted() && !PitfallSpotted()) {
-            Move(kp::NormalizedOrZero(moveDirection), walkSpeed);
-            if (animator) animator->SetAnimatorFloat("MovementSpeed", bodySpeed);
-            return;
-        }
+        if (Step(kp::NormalizedOrZero(kp::Vec3(dx, 0, dz)) + Separation(), walkSpeed)) return;
     } else if (distance <= proximityRange - movementMargin) {
-        moveDirection = {-dx, 0, 0};
-        if (IsGrounded() && !WallSpotted() && !PitfallSpotted()) {
-            Move(kp::NormalizedOrZero(moveDirection), walkBackwardSpeed);
-            if (animator) animator->SetAnimatorFloat("MovementSpeed", -bodySpeed);
-            return;
-        }
+        if (Step(kp::NormalizedOrZero(kp::Vec3(-dx, 0, 0)) + Separation(), walkBackwardSpeed, true)) return;
+    } else if (KeepApart()) {
+        return;
     }
     Move({0, 0, 0}, 0);
     if (animator) animator->SetAnimatorFloat("MovementSpeed", 0);
+}
+
+bool EnemyActions::Step(const kp::Vec3& direction, float speed, bool backwards) {
+    moveDirection = {direction.x, 0, direction.z};
+    if (!IsGrounded() || WallSpotted() || PitfallSpotted()) return false;
+    // The speed the animator gets is the body's at the time of the call, before the new velocity.
+    const float bodySpeed = rb ? glm::dot(rb->velocity(), rb->velocity()) : 0.0f;
+    Move(kp::NormalizedOrZero(moveDirection), speed);
+    if (animator) animator->SetAnimatorFloat("MovementSpeed", backwards ? -bodySpeed : bodySpeed);
+    return true;
+}
+
+int EnemyActions::ChooseAttackSide() {
+    if (!target) return attackSide;
+    const int here = transform()->position().x >= target->transform()->position().x ? 1 : -1;
+    int plusSide = 0;
+    int minusSide = 0;
+    EnemyManager::CountAttackSides(this, plusSide, minusSide);
+    const int sameSide = here > 0 ? plusSide : minusSide;
+    const int otherSide = here > 0 ? minusSide : plusSide;
+    attackSide = sameSide > otherSide ? -here : here;
+    return attackSide;
+}
+
+kp::Vec3 EnemyActions::AttackPosition() const {
+    const kp::Vec3 aim = target ? target->transform()->position() : transform()->position();
+    // Well inside reach along x, and inside the depth band of the attack range (hitZRange / 2) by
+    // half of it, so that the unit standing there is in attack range.
+    const float band = hitZRange * 0.25f;
+    const float depth = std::clamp(ZSpread, -band, band);
+    return {aim.x + static_cast<float>(attackSide) * kStandOff * attackRangeDistance,
+            transform()->position().y, aim.z - depth};
+}
+
+bool EnemyActions::WalkToAttackPosition() {
+    if (!target) return false;
+    const kp::Vec3 own = transform()->position();
+    const kp::Vec3 aim = target->transform()->position();
+    kp::Vec3 goal = AttackPosition();
+    // A unit that attacks from the far side goes round the target, a few body widths off its
+    // line, instead of walking through it: toward its attack position's x at that depth, until
+    // it has passed the target.
+    const float clearance = kRoundClearance * CapsuleRadius();
+    const bool farSide = (own.x - aim.x) * static_cast<float>(attackSide) < 0;
+    if (farSide && std::abs(own.z - aim.z) < clearance) {
+        const float away = own.z != aim.z ? own.z - aim.z : aim.z - goal.z;
+        goal.z = aim.z + (away < 0 ? -clearance : clearance);
+    }
+    const kp::Vec3 to(goal.x - own.x, 0, goal.z - own.z);
+    if (glm::dot(to, to) > kArrive * kArrive) return Step(kp::NormalizedOrZero(to) + Separation(), walkSpeed);
+    return KeepApart();
+}
+
+kp::Vec3 EnemyActions::Separation() const {
+    const kp::Vec3 own = transform()->position();
+    const float radius = CapsuleRadius();
+    kp::Vec3 push(0);
+    for (const CrowdMember& other : EnemyManager::Crowd()) {
+        if (other.unit == this) continue;
+        const float reach = kKeepApart * (radius + other.radius);
+        const float dx = own.x - other.position.x;
+        const float dz = own.z - other.position.z;
+        const float d2 = dx * dx + dz * dz;
+        if (d2 >= reach * reach) continue;
+        const float d = std::sqrt(d2);
+        kp::Vec3 away;
+        if (d > 1e-4f) {
+            away = {dx / d, 0, dz / d};
+        } else {
+            // Two units on the very same spot part along depth, the earlier-made one toward +z.
+            const bool first = gameObject()->handleIndex() < other.unit->gameObject()->handleIndex();
+            away = {0, 0, first ? 1.0f : -1.0f};
+        }
+        push += away * (2 * (1 - d / reach));
+    }
+    return push;
+}
+
+bool EnemyActions::KeepApart() {
+    const kp::Vec3 push = Separation();
+    if (glm::dot(push, push) < kMinPush * kMinPush) return false;
+    SetEnemyState(UNITSTATE::WALK);
+    return Step(push, walkSpeed * 0.5f);
 }
 
 // ---- Probes -----------------------------------------------------------------------------------
@@ -374,7 +477,7 @@ void EnemyActions::Hit(DamageObject& d) {
         CancelInvoke();
         StopUnitSequences();
         Move({0, 0, 0}, 0);
-        enemyState = UNITSTATE::PK_BePICKUP;
+        SetEnemyState(UNITSTATE::PK_BePICKUP);
         if (animator) animator->SetAnimatorTrigger("PickedUp");
         const PlayerCombat* carrier = target->GetComponent<PlayerCombat>();
         if (carrier && carrier->weaponBone) {
@@ -393,8 +496,10 @@ void EnemyActions::Hit(DamageObject& d) {
         return;
     }
 
-    if (playerState == UNITSTATE::IDLE) {
-        if (enemyState != UNITSTATE::PK_BePICKUP) return;
+    // A stale contact of the fighter's own melee attack is dropped by the fighter (its hit test
+    // runs only while that attack plays), so every hit that reaches here counts: a knife that
+    // lands after the throw has ended, a thrown unit, a hazard.
+    if (playerState == UNITSTATE::IDLE && enemyState == UNITSTATE::PK_BePICKUP) {
         kp::Log::Info("he throwed me!");
         GlobalAudioPlayer::PlaySFX(ToString(SFX_Ahh));
         return;
@@ -440,7 +545,7 @@ void EnemyActions::Hit(DamageObject& d) {
     // 6. A lying unit is struck on the ground.
     if (enemyState == UNITSTATE::KNOCKDOWNGROUNDED) {
         StopAllSequences();
-        enemyState = UNITSTATE::GROUNDHIT;
+        SetEnemyState(UNITSTATE::GROUNDHIT);
         StartSequence(GroundHit());
         return;
     }
@@ -463,7 +568,7 @@ void EnemyActions::Hit(DamageObject& d) {
 
     // 9. Plain hit.
     if (animator) animator->SetAnimatorTrigger("Hit" + std::to_string(kp::Random::Range(1, 3)));
-    enemyState = UNITSTATE::HIT;
+    SetEnemyState(UNITSTATE::HIT);
     LookAtTarget(d.inflictor ? d.inflictor->transform() : nullptr);
     if (animator) animator->AddForce(-KnockbackForce);
     if (enemyTactic != ENEMYTACTIC::ENGAGE) EnemyManager::setAgressive(gameObject());
@@ -471,7 +576,7 @@ void EnemyActions::Hit(DamageObject& d) {
 }
 
 void EnemyActions::Defend() {
-    enemyState = UNITSTATE::DEFEND;
+    SetEnemyState(UNITSTATE::DEFEND);
     if (animator) {
         animator->ShowDefendEffect();
         animator->SetAnimatorTrigger("Defend");

@@ -114,6 +114,9 @@ class EnemyActions : public kp::Component, public IDamagable {
     float ZSpread = 0;                   // depth offset kept from the target line
     kp::Vec3 distanceToTarget{0, 0, 0};  // target position minus own position
     std::vector<UNITSTATE> defendableStates{UNITSTATE::IDLE, UNITSTATE::WALK, UNITSTATE::DEFEND};
+    // The side of the fighter an engaged unit attacks from: 1 at its +x side, -1 at its -x side,
+    // 0 while it has none (not engaged). Engaged units share the two sides out evenly.
+    int attackSide = 0;
 
     // Raised with the unit's root object when the unit is removed (its death); the wave system
     // listens while enabled.
@@ -151,8 +154,23 @@ class EnemyActions : public kp::Component, public IDamagable {
     // Hits every damage receiver but this unit in the box of lastAttack.
     void CheckForHit();
     // Approaches the target to `proximityRange`, backs off inside proximityRange - movementMargin,
-    // stands between (world units).
+    // stands between (world units). An engaged unit instead walks to its attack position beside
+    // the target (AttackPosition). Walking units steer clear of the others (Separation).
     void WalkTo(float proximityRange, float movementMargin);
+    // The side this engaged unit attacks from (stored in attackSide): the side it is on, unless
+    // more of the other engaged units attack from there than from the other side.
+    int ChooseAttackSide();
+    // Where an engaged unit stands to attack: beside the target on attackSide, inside reach and
+    // the attack's depth band, at its own depth offset (ZSpread).
+    kp::Vec3 AttackPosition() const;
+    // Walks toward the attack position, round the target when it lies on the far side, or keeps
+    // apart from the others once there; false when the way is blocked or there is nothing to do.
+    bool WalkToAttackPosition();
+    // The push away from the other units closer than about a body width, on the floor plane:
+    // zero when none is that close, about 1 per unit overlapping by half that distance.
+    kp::Vec3 Separation() const;
+    // A unit standing too close to another steps away from it (true), else stays (false).
+    bool KeepApart();
 
     // ---- Probes (each stores its result in the matching flag) ----
     // Ground under the feet (or dead ground): a capsule check down the body, slightly narrower
@@ -199,9 +217,15 @@ class EnemyActions : public kp::Component, public IDamagable {
     template <class T>
     static void ReflectActions(kp::TypeBuilder<T>& t);
 
-  protected:
     // The capsule's world radius (0 without a capsule).
     float CapsuleRadius() const;
+
+  protected:
+    // Sets enemyState; a dead unit stays in DEATH until it is removed.
+    void SetEnemyState(UNITSTATE state);
+    // Walks along `direction` (floor plane, any length) at `speed` when the ground allows it, with
+    // the walk animation at the body's speed (negative when backing off); false when blocked.
+    bool Step(const kp::Vec3& direction, float speed, bool backwards = false);
     // Stops this unit's sequences and its model bridge's pushes.
     void StopUnitSequences();
     // Step 6 of the knock-down (landing); `thrown` adds the thrown landing's damage.

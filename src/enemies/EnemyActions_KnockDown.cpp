@@ -33,7 +33,7 @@ std::string PositionText(const kp::Vec3& p) {
 }  // namespace
 
 kp::Sequence EnemyActions::KnockDownSequence(kp::Ref<kp::GameObject> inflictor) {
-    enemyState = UNITSTATE::KNOCKDOWN;
+    SetEnemyState(UNITSTATE::KNOCKDOWN);
     co_await kp::NextPhysicsStep();
 
     int dir = 1;
@@ -66,7 +66,7 @@ void EnemyActions::Land(bool thrown) {
         animator->SetAnimatorFloat("MovementSpeed", 0);
         animator->ShowDustEffectLand();
     }
-    enemyState = UNITSTATE::KNOCKDOWNGROUNDED;
+    SetEnemyState(UNITSTATE::KNOCKDOWNGROUNDED);
     Move({0, 0, 0}, 0);
     if (thrown) {
         if (auto* health = GetComponent<HealthSystem>()) health->SubstractHealth(12);
@@ -93,8 +93,9 @@ kp::Sequence EnemyActions::SlideLieAndStandUp(kp::Ref<EnemyActions> self) {
     }
     Move({0, 0, 0}, 0);
     co_await kp::Seconds(KnockdownTimeout);
-    if (!self) co_return;
-    enemyState = UNITSTATE::STANDUP;
+    // A unit that died on landing (or while lying) stays down.
+    if (!self || isDead) co_return;
+    SetEnemyState(UNITSTATE::STANDUP);
     if (animator) animator->SetAnimatorTrigger("StandUp");
     Invoke("Ready", standUpTime);
 }
@@ -128,7 +129,7 @@ kp::Sequence EnemyActions::KnockDownSequence_Ix(kp::Ref<kp::GameObject> inflicto
     kp::Ref<EnemyActions> self(this);
     const float Pos_Z = transform()->position().z;
     kp::Log::Info("KnockDownSequence_Ix");
-    enemyState = UNITSTATE::KNOCKDOWN;
+    SetEnemyState(UNITSTATE::KNOCKDOWN);
     co_await kp::NextPhysicsStep();
     if (!self) co_return;
 

@@ -5,6 +5,7 @@
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
 
 namespace KEZO {
 
@@ -19,6 +20,7 @@ EnemyAI* MindOf(const kp::Ref<kp::GameObject>& enemy) {
 }  // namespace
 
 void EnemyManager::getActiveEnemies() {
+    ++version_;
     activeEnemies.clear();
     for (const kp::Ref<kp::GameObject>& enemy : enemyList)
         if (enemy && enemy->activeInHierarchy()) activeEnemies.push_back(enemy);
@@ -75,6 +77,35 @@ void EnemyManager::PlayerHasDied() {
 void EnemyManager::RemoveEnemyFromList(kp::GameObject* enemy) {
     std::erase_if(enemyList, [enemy](const kp::Ref<kp::GameObject>& e) { return e.get() == enemy; });
     SetEnemyTactics();
+}
+
+const std::vector<CrowdMember>& EnemyManager::Crowd() {
+    static std::vector<CrowdMember> crowd;
+    static int64_t frame = -1;
+    static int64_t version = -1;
+    static size_t listed = 0;
+    const int64_t now = kp::Time::frameCount();
+    if (frame == now && version == version_ && listed == activeEnemies.size()) return crowd;
+    frame = now;
+    version = version_;
+    listed = activeEnemies.size();
+    crowd.clear();
+    for (const kp::Ref<kp::GameObject>& enemy : activeEnemies) {
+        EnemyAI* unit = MindOf(enemy);
+        if (!unit || unit->isDead || unit->enemyState == UNITSTATE::PK_BePICKUP) continue;
+        crowd.push_back({unit, unit->transform()->position(), unit->CapsuleRadius()});
+    }
+    return crowd;
+}
+
+void EnemyManager::CountAttackSides(const EnemyActions* self, int& plusSide, int& minusSide) {
+    plusSide = minusSide = 0;
+    for (const CrowdMember& m : Crowd()) {
+        const EnemyActions* other = m.unit;
+        if (other == self || other->enemyTactic != ENEMYTACTIC::ENGAGE) continue;
+        if (other->attackSide > 0) ++plusSide;
+        if (other->attackSide < 0) ++minusSide;
+    }
 }
 
 }  // namespace KEZO

@@ -8,6 +8,7 @@
 
 #include "data/CombatTypes.h"
 #include "platform/Alias.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 
 namespace kezo::platform {
@@ -15,6 +16,15 @@ class GameObject;
 }
 
 namespace KEZO {
+
+class EnemyActions;
+
+// An enemy as the others see it when they keep apart: where it stands and how wide it is.
+struct CrowdMember {
+    EnemyActions* unit = nullptr;  // valid for the frame the crowd was taken in
+    kp::Vec3 position{0};
+    float radius = 0;  // world units
+};
 
 class EnemyManager {
   public:
@@ -43,6 +53,17 @@ class EnemyManager {
     static void PlayerHasDied();
     // A dead enemy leaves the registry and the tactics are handed out again.
     static void RemoveEnemyFromList(kp::GameObject* enemy);
+
+    // The living enemies of the active list that take room on the floor (not carried), as they
+    // stand at the first call of the frame: one walk through the registry a frame serves every
+    // enemy's steering.
+    static const std::vector<CrowdMember>& Crowd();
+    // How many engaged enemies other than `self` attack from the fighter's +x side and from its
+    // -x side.
+    static void CountAttackSides(const EnemyActions* self, int& plusSide, int& minusSide);
+
+  private:
+    static inline int64_t version_ = 0;  // bumped whenever the active list is rebuilt
 };
 
 }  // namespace KEZO

@@ -315,9 +315,8 @@ void PlayerCombat::CombatInputEvent(INPUTACTION action) {
         case INPUTACTION::PK_PICKUP:
             if (isEnemyDown_inRange && g) {
                 if (currentWeapon) StartWeaponDestruction(0.1f);
-                // A lift may cut a punch or kick short: its pending end (and any buffered next
-                // step) must not fire later and drop the fighter to IDLE with an enemy in hand.
-                CancelInvoke("Ready");
+                // A lift may cut a punch or kick short: a buffered next step must not start
+                // later with an enemy in hand (the pending end goes with the new step).
                 continuePunchCombo = false;
                 continueKickCombo = false;
                 doAttack(PK_Picking, UNITSTATE::PK_PICKUP, INPUTACTION::PK_PICKUP);
@@ -328,9 +327,16 @@ void PlayerCombat::CombatInputEvent(INPUTACTION action) {
     }
 }
 
+void PlayerCombat::ScheduleReady(float seconds) {
+    // One step at a time: the end of a step that was cut short must not end this one.
+    CancelInvoke("Ready");
+    Invoke("Ready", seconds);
+}
+
 void PlayerCombat::doAttack(DamageObject& d, UNITSTATE state, INPUTACTION input) {
     if (animator && !d.animTrigger.empty()) animator->SetAnimatorTrigger(d.animTrigger);
     SetState(state);
+    attackState_ = state;
     lastAttack = &d;
     d.inflictor = gameObject();
     lastAttackTime = kp::Time::time();
@@ -338,7 +344,12 @@ void PlayerCombat::doAttack(DamageObject& d, UNITSTATE state, INPUTACTION input)
     lastAttackDirection = currentDirection;
     TurnToDir(currentDirection);
     SetVelocity({0, 0, 0});
-    if (state != UNITSTATE::JUMPKICK && !Contains(PickUpStates, state)) Invoke("Ready", d.duration);
+    // Whatever step ran before, its pending end goes; the jump kick ends on landing and the
+    // carrying steps at their clips' moments.
+    if (state != UNITSTATE::JUMPKICK && !Contains(PickUpStates, state))
+        ScheduleReady(d.duration);
+    else
+        CancelInvoke("Ready");
 }
 
 void PlayerCombat::JumpKick() {
@@ -394,6 +405,9 @@ void PlayerCombat::Ready() {
 void PlayerCombat::CheckForHit() {
     kp::Log::Info("Player Checkforhit");
     if (!lastAttack) return;
+    // The contact moment of an attack that is no longer the fighter's step (it was cut short, or
+    // its clip plays on past its end) hits nothing.
+    if (State() != attackState_) return;
     const std::vector<kp::Collider*> found =
         QueryHitBox(transform()->position(), lastAttackDirection, *lastAttack, hitZRange, HitLayerMask);
     for (kp::Collider* c : found) {
@@ -429,6 +443,7 @@ bool PlayerCombat::NearbyEnemyDown() const {
 void PlayerCombat::useCurrentWeapon() {
     Weapon& w = *currentWeapon;
     SetState(UNITSTATE::USEWEAPON);
+    attackState_ = UNITSTATE::USEWEAPON;
     TurnToDir(currentDirection);
     SetVelocity({0, 0, 0});
     lastAttackInput = INPUTACTION::WEAPONATTACK;
@@ -440,7 +455,7 @@ void PlayerCombat::useCurrentWeapon() {
         animator->SetAnimatorTrigger(w.damageObject.animTrigger);
     if (!w.useSound.empty()) GlobalAudioPlayer::PlaySFX(w.useSound);
     const float duration = w.damageObject.duration;
-    Invoke("Ready", duration);
+    ScheduleReady(duration);
 
     // The last use, or the last hit of a hit-worn weapon, is played out before the weapon goes.
     if (w.degenerateType == DEGENERATETYPE::DEGENERATEONUSE) {
@@ -502,7 +517,7 @@ void PlayerCombat::interactWithItem() {
     if (animator) animator->SetAnimatorTrigger("Pickup");
     SetState(UNITSTATE::PICKUPITEM);
     SetVelocity({0, 0, 0});
-    Invoke("Ready", 0.3f);
+    ScheduleReady(0.3f);
     Invoke("pickupItem", 0.2f);
 }
 
@@ -697,13 +712,15 @@ void PlayerCombat::Death() {
     if (isDead || LevelWon()) return;
     isDead = true;
     if (GameManager::instance) GameManager::instance->GameOver();
+    // The fighter's own steps stop first: the carried enemy's fall, started by the release and
+    // run on this component, must play out (it lands and takes the landing's damage).
+    StopAllSequences();
+    if (animator) animator->StopAllSequences();
+    CancelInvoke();
     if (InStates(PickUpStates)) {
         Release_Enemy_Throw(1);
         kp::Log::Info("Die when pickup");
     }
-    StopAllSequences();
-    if (animator) animator->StopAllSequences();
-    CancelInvoke();
     SetVelocity({0, 0, 0});
     PlayAtChest(DeathVoiceSFX);
     if (animator) animator->SetAnimatorBool("Death", true);

@@ -200,6 +200,8 @@ class PlayerCombat : public kp::Component, public IDamagable {
 
   private:
     void doAttack(DamageObject& d, UNITSTATE state, INPUTACTION input);
+    // Schedules the end of the step that starts now, in place of any end still pending.
+    void ScheduleReady(float seconds);
     void JumpKick();
     kp::Sequence JumpKickSequence();
     // Index of the next combo step under the window rule.
@@ -218,6 +220,7 @@ class PlayerCombat : public kp::Component, public IDamagable {
     void PlayAtChest(const std::string& sfx) const;
 
     DamageObject retiredWeaponAttack_;
+    UNITSTATE attackState_ = UNITSTATE::IDLE;  // the state the last attack set
     kp::SequenceId knockDown_;
 };
 

@@ -78,7 +78,13 @@ kp::GameObject* UnitAnimator::ParentObject() const {
 }
 
 void UnitAnimator::SetAnimatorTrigger(const std::string& name) {
-    if (animator) animator->SetTrigger(name);
+    if (!animator) return;
+    // The unit plays one thing at a time. A trigger it set earlier that the animator has not
+    // taken yet (the mind's "Idle" of this frame, an attack a hit has just cut short) would
+    // otherwise be taken next, cutting short what starts now.
+    if (!pendingTrigger_.empty() && pendingTrigger_ != name) animator->ResetTrigger(pendingTrigger_);
+    animator->SetTrigger(name);
+    pendingTrigger_ = name;
 }
 
 void UnitAnimator::SetAnimatorBool(const std::string& name, bool state) {

@@ -24,6 +24,7 @@ class UnitAnimator : public kp::Component {
     bool isplayer = false;           // the parent is tagged "Player"
 
     // ---- Called by the unit's logic ----
+    // Sets the trigger, withdrawing the one set before if the animator has not taken it yet.
     void SetAnimatorTrigger(const std::string& name);
     void SetAnimatorBool(const std::string& name, bool state);
     void SetAnimatorFloat(const std::string& name, float value);
@@ -62,6 +63,7 @@ class UnitAnimator : public kp::Component {
 
   private:
     kp::Sequence Push(float force);
+    std::string pendingTrigger_;  // the last trigger set through SetAnimatorTrigger
     kp::GameObject* ParentObject() const;
     void CreateEffect(const kp::Ref<kp::GameObject>& effect, float height);
 };

@@ -5,6 +5,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
+#include "player/PlayerMovement.h"
 #include "world/FindPlayers.h"
 
 namespace KEZO {
@@ -37,6 +38,9 @@ void MaterialRunning::OnTriggerStay(kp::Collider& other) {
     if (!isMoveEnable) return;
     kp::Rigidbody* body = other.attachedRigidbody();
     if (!body || !IsPlayer(body->gameObject())) return;
+    // The belt carries what stands on it; a fighter jumping over it is not touched.
+    const PlayerMovement* movement = body->gameObject()->GetComponent<PlayerMovement>();
+    if (!movement || !movement->isGrounded) return;
     body->AddForce({forcePush, 0, 0});
 }
 

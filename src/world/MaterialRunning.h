@@ -1,6 +1,6 @@
 #pragma once
 // A conveyor surface: scrolls its renderer's main texture every frame and, as a trigger
-// volume, pushes the fighter standing in it along +x.
+// volume, pushes the fighter standing on it (grounded) along +x.
 #include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"

@@ -52,7 +52,7 @@ PY
     --trace "$tmp/short.jsonl" >"$tmp/short.txt" 2>&1 || fail "a 5-frame run of --level 1 exited $?"
 grep -q '"event":"scene","name":"Level_Street"' "$tmp/short.jsonl" \
     || fail "--level 1 did not start Level_Street: $(grep '"scene"' "$tmp/short.jsonl")"
-grep -q '"unit":"Fighter2(Clone)"' "$tmp/short.jsonl" || fail "--fighter Fighter2 did not play Fighter2"
+grep -q '"unit":"Fighter2#1"' "$tmp/short.jsonl" || fail "--fighter Fighter2 did not play Fighter2"
 # Options the catalogue cannot honour stop the run before it starts, saying why.
 "$kezo" --headless --level 999 --frames 5 --assets "$assets" --data-dir "$tmp/data3" 2>"$tmp/err"
 [ $? -eq 2 ] || fail "--level 999 did not exit 2"

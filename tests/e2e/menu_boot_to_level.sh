@@ -59,7 +59,7 @@ fi
 level=$(first "\"event\":\"scene\",\"name\":\"$map\"")
 [ -n "$level" ] && [ "$level" -gt "$levels" ] || fail "level 1's map '$map' did not load after level selection"
 if [ "$fighter" != "-" ]; then
-    grep -q "\"event\":\"health\",\"unit\":\"$fighter(Clone)\",\"hp\":$hp,\"max\":$hp" "$trace" \
+    grep -q "\"event\":\"health\",\"unit\":\"$fighter#1\",\"hp\":$hp,\"max\":$hp" "$trace" \
         || fail "level 1 does not play the chosen fighter $fighter with its $hp health points"
 fi
 echo "ok"

@@ -196,6 +196,16 @@ void Animator::OnAnimationMessage(std::string_view method, const AnimValue& arg)
     if (gameObject()) gameObject()->SendMessage(method, ToArg(arg));
 }
 
+Event<Animator&, std::string_view>& Animator::stateEntered() {
+    static Event<Animator&, std::string_view> event;
+    return event;
+}
+
+void Animator::OnStateEntered(std::string_view state) {
+    Event<Animator&, std::string_view>& entered = stateEntered();
+    if (entered.HasSubscribers()) entered.Raise(*this, state);
+}
+
 void Animator::Awake() {
     if (machine_) machine_->SetLabel(name());
 }

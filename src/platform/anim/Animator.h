@@ -17,6 +17,7 @@
 #include "platform/anim/StateBehaviour.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Event.h"
 
 namespace kezo::platform {
 
@@ -72,6 +73,11 @@ class Animator : public Component, public AnimationReceiver {
 
     // Messages from the state machine go to this object through SendMessage.
     void OnAnimationMessage(std::string_view method, const AnimValue& arg) override;
+    // Raises stateEntered.
+    void OnStateEntered(std::string_view state) override;
+    // Raised each time any animator enters a state (a restart included), with the animator and
+    // the state's name, when the evaluation delivers its reports. For watchers such as a trace.
+    static Event<Animator&, std::string_view>& stateEntered();
 
     // The by-name forms registered for messages and authored actions, which pass strings by value.
     void SetTriggerNamed(std::string name) { SetTrigger(name); }

@@ -344,6 +344,7 @@ void AnimatorStateMachine::Deliver(AnimationReceiver& receiver) {
                 case AnimNotification::Kind::StateEnter:
                 case AnimNotification::Kind::StateExit: {
                     const std::string& name = controller_->state(n.state).name;
+                    if (n.kind == AnimNotification::Kind::StateEnter) receiver.OnStateEntered(name);
                     for (auto& b : behaviours_[static_cast<size_t>(n.state)]) {
                         if (n.kind == AnimNotification::Kind::StateEnter) {
                             b->OnStateEnter(receiver, name);

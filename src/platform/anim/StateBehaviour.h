@@ -24,6 +24,9 @@ class AnimationReceiver {
     virtual ~AnimationReceiver() = default;
     // Runs the named method with the optional argument (a missing receiver is not an error).
     virtual void OnAnimationMessage(std::string_view method, const AnimValue& arg) = 0;
+    // The machine has entered this state (also when a state starts over), in the order of the
+    // machine's other reports.
+    virtual void OnStateEntered(std::string_view state) { (void)state; }
 };
 
 class StateBehaviour {

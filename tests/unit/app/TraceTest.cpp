@@ -85,11 +85,11 @@ TEST_F(TraceWatch, WritesSceneStateHealthAndLogLines) {
     const auto states = Lines("state");
     ASSERT_EQ(states.size(), 2u);  // IDLE when first seen, then PUNCH once
     EXPECT_EQ(states[0]["state"], "IDLE");
-    EXPECT_EQ(states[1]["unit"], "Hero");
+    EXPECT_EQ(states[1]["unit"], "Hero#1");
     EXPECT_EQ(states[1]["state"], "PUNCH");
     const auto health = Lines("health");
     ASSERT_FALSE(health.empty());
-    EXPECT_EQ(health.back()["unit"], "Hero");
+    EXPECT_EQ(health.back()["unit"], "Hero#1");
     EXPECT_EQ(health.back()["hp"], 15);
     EXPECT_EQ(health.back()["max"], 20);
     bool logged = false;

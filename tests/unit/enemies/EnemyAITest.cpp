@@ -167,7 +167,7 @@ TEST_F(EnemyMind, UnitsDieOnDeadGroundAndFarOffTheLevel) {
     RunFor(0.3);
     for (KEZO::EnemyAI* e : {onPit, lost}) {
         EXPECT_TRUE(e->isDead);
-        EXPECT_EQ(e->enemyState, UNITSTATE::IDLE);  // minds off: forced back to IDLE every frame
+        EXPECT_EQ(e->enemyState, UNITSTATE::DEATH);  // the dead stay dead while their minds are off
         EXPECT_EQ(e->gameObject()->layer(), kp::Layers::Default);
     }
     EXPECT_EQ(Hp(onPit), 0);

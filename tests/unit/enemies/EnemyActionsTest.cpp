@@ -245,9 +245,9 @@ TEST_F(EnemyActions, AThrownUnitLandsNearTheThrowerAtItsDepthAndLosesTwelve) {
         EXPECT_NEAR(p.z, 0.0f, 1e-4f);
         EXPECT_EQ(Hp(e), hp - 12);
         EXPECT_EQ(e->isDead, hp <= 12);
-        // The flight goes on to its end even for a unit that died on landing.
+        // The flight goes on to its end; a unit that died on landing stays dead, not standing up.
         RunFor(0.6 + 1.15);
-        EXPECT_EQ(e->enemyState, UNITSTATE::IDLE);
+        EXPECT_EQ(e->enemyState, hp <= 12 ? UNITSTATE::DEATH : UNITSTATE::IDLE);
     }
 }
 
@@ -301,21 +301,33 @@ TEST_F(EnemyActions, TheModelFacesTheUnitsDirectionAndRootMotionMovesAlongIt) {
     }
 }
 
-TEST_F(EnemyActions, WhileTheFighterStandsIdleOnlyACarriedUnitCries) {
-    Floor();
-    Fighter({-1.0f, 0, 0}, UNITSTATE::IDLE);
-    KEZO::EnemyAI* e = Enemy({0, 0, 0});
-    Quiet(e);
-    Frames(2);
-    for (UNITSTATE s : {UNITSTATE::IDLE, UNITSTATE::PK_BePICKUP}) {
-        SCOPED_TRACE(kp::EnumName(s));
+// Whatever the fighter is doing, a hit that reaches a standing unit counts (a knife that lands
+// after the throw, a thrown enemy, a hazard); a carried unit only cries when its carrier stands.
+TEST_F(EnemyActions, HitsCountWhateverTheFighterDoesAndACarriedUnitCries) {
+    struct Case {
+        UNITSTATE fighter, unit;
+        int hp;     // left of 20 after a hit of 4
+        int cries;  // "he throwed me!" lines
+    } cases[] = {
+        {UNITSTATE::IDLE, UNITSTATE::IDLE, 16, 0},
+        {UNITSTATE::WALK, UNITSTATE::IDLE, 16, 0},
+        {UNITSTATE::IDLE, UNITSTATE::PK_BePICKUP, 20, 1},
+        {UNITSTATE::PUNCH, UNITSTATE::PK_BePICKUP, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kp::EnumName(c.fighter)) + " / " + kp::EnumName(c.unit));
+        Restart();
+        Floor();
+        Fighter({-1.0f, 0, 0}, c.fighter);
+        KEZO::EnemyAI* e = Enemy({0, 0, 0});
+        Quiet(e);
+        Frames(2);
         kp::LogCapture log;
-        e->enemyState = s;
+        e->enemyState = c.unit;
         DamageObject d = Attack(fighter, 4);
         e->Hit(d);
-        EXPECT_EQ(Hp(e), 20);
-        EXPECT_EQ(e->enemyState, s);
-        EXPECT_EQ(log.Count("he throwed me!"), s == UNITSTATE::PK_BePICKUP ? 1 : 0);
+        EXPECT_EQ(Hp(e), c.hp);
+        EXPECT_EQ(log.Count("he throwed me!"), c.cries);
     }
 }
 
@@ -367,6 +379,8 @@ TEST_F(EnemyActions, WalkToStopsInsideTheBandAtWallsAtPitsAndInTheAir) {
         Fighter({-5, 0, 0});
         KEZO::EnemyAI* e = Enemy({0, c.ground == 2 ? 3.0f : 0.0f, 0});
         Quiet(e);
+        // The band is the waiting tactics' (an engaged unit walks to its attack position).
+        e->enemyTactic = ENEMYTACTIC::KEEPMEDIUMDISTANCE;
         e->lookaheadDistance = 0.3f;
         e->rb->useGravity = false;
         Frames(2);

@@ -52,7 +52,10 @@ TEST_F(WorldEffects, FlickerWaitsThenBlinksThenSwitchesOffAndGoes) {
     EXPECT_EQ(kp::FindObject("Dying"), nullptr);
 }
 
-TEST_F(WorldEffects, ConveyorScrollsItsTextureAndPushesOnlyThePlayer) {
+// The belt's texture runs while it is enabled, each renderer with its own material. Its push is
+// for a fighter standing on it (ConveyorTest, with the shipped fighter): an enemy, and a body
+// tagged "Player" that no movement reports standing, are left alone.
+TEST_F(WorldEffects, ConveyorScrollsItsTextureAndPushesNeitherEnemiesNorBodiesNotStanding) {
     kp::GameObject* belt = Make("Belt", {0, 0, 0});
     auto* renderer = belt->AddComponent<kp::MeshRenderer>();
     auto shared = std::make_shared<kp::Material>("Belt");
@@ -71,17 +74,14 @@ TEST_F(WorldEffects, ConveyorScrollsItsTextureAndPushesOnlyThePlayer) {
     EXPECT_NEAR(conveyor->moveOffset.x, 0.5f, 0.01f);
     EXPECT_EQ(renderer->material()->GetTextureOffset(kp::Material::kMainTex), conveyor->moveOffset);
     EXPECT_EQ(shared->GetTextureOffset(kp::Material::kMainTex), kp::Vec2(0)) << "other users keep theirs";
-    EXPECT_GT(hero->GetComponent<kp::Rigidbody>()->velocity().x, 3.0f) << "pushed along +x";
+    EXPECT_EQ(hero->GetComponent<kp::Rigidbody>()->velocity().x, 0.0f);
     EXPECT_EQ(goon->GetComponent<kp::Rigidbody>()->velocity().x, 0.0f);
 
     conveyor->isEnable = false;
-    conveyor->isMoveEnable = false;
-    Frames(2);  // the push given after the last step is still applied in the next
+    Frames(2);
     const kp::Vec2 offset = conveyor->moveOffset;
-    const float speed = hero->GetComponent<kp::Rigidbody>()->velocity().x;
     Frames(10);
     EXPECT_EQ(conveyor->moveOffset, offset);
-    EXPECT_NEAR(hero->GetComponent<kp::Rigidbody>()->velocity().x, speed, 1e-3f);
 }
 
 }  // namespace

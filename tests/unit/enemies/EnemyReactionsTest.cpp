@@ -1,0 +1,132 @@
+// Shipped enemies with their minds running against the shipped fighter: a reaction plays its
+// clip to its end, an enemy never walks on the spot, and enemies sent at the fighter keep apart
+// and attack from both of its sides.
+#include <map>
+
+#include "enemies/EnemyAI.h"
+#include "platform/anim/Animator.h"
+#include "unit/player/PlayerFixture.h"
+
+namespace kezo::player_test {
+namespace {
+
+struct EnemyReactions : PlayerFixture {
+    // A shipped enemy at `position`, its mind on.
+    KEZO::EnemyAI* ShippedEnemy(const std::string& name, kp::Vec3 position) {
+        kp::GameObject* source = kp::Resources::LoadTemplate("Enemies/" + name);
+        EXPECT_NE(source, nullptr);
+        auto* e = kp::Instantiate(source, position, kp::IdentityQuat())->GetComponent<KEZO::EnemyAI>();
+        EXPECT_TRUE(e->enableAI);
+        return e;
+    }
+    static const std::string& AnimState(const KEZO::EnemyActions* e) {
+        return e->animator->animator->currentStateName();
+    }
+    // The animator states an enemy went through, each with the frames it lasted, over `seconds`.
+    struct Visit {
+        std::string state;
+        int frames = 0;
+    };
+    std::vector<Visit> Watch(const KEZO::EnemyActions* e, double seconds) {
+        std::vector<Visit> visits;
+        const double end = kp::Time::timeAsDouble() + seconds;
+        while (kp::Time::timeAsDouble() < end) {
+            run().Step();
+            if (visits.empty() || visits.back().state != AnimState(e)) visits.push_back({AnimState(e), 0});
+            ++visits.back().frames;
+        }
+        return visits;
+    }
+};
+
+// The fault this guards against: the mind waiting in range asks for "Idle" every frame, and the
+// request left over from the frame a hit landed in cut the reaction to a single frame.
+TEST_F(EnemyReactions, AHitABlockAndAKnockDownPlayTheirClipsWithTheMindRunning) {
+    struct Case {
+        const char* what;
+        float defendChance;
+        bool knockDown;
+        std::vector<std::string> reaction;  // the states of the reaction, in order
+        int atLeastFrames;                  // the reaction's first state lasts this long (60 fps)
+    } cases[] = {
+        {"hit", 0, false, {"Hit"}, 21},         // the hit clips last 0.4 s
+        {"block", 100, false, {"Defend"}, 24},  // the block clip lasts 0.45 s
+        {"knock-down", 0, true, {"KnockDown_Up", "KnockDown_Down", "KnockDown_End"}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        SilentAudioPlayer();
+        Floor();
+        SpawnFighter({0, 0, 0});
+        health->invulnerable = true;
+        KEZO::EnemyAI* e = ShippedEnemy("Thug", {-1.0f, 0, 0});
+        RunUntil(Now() + 0.5);
+        // It waits in range for its next attack, as a mind between two swings does.
+        e->attackInterval = 100;
+        e->defendChance = c.defendChance;
+        combat->PunchCombo[0].knockDown = c.knockDown;
+        RunUntil(Now() + 0.3);
+        ASSERT_EQ(AnimState(e), "Idle");
+
+        Press(INPUTACTION::PUNCH);
+        const std::vector<Visit> visits = Watch(e, 2.5);
+        size_t first = 0;
+        while (first < visits.size() && visits[first].state.rfind(c.reaction[0], 0) != 0)
+            ++first;
+        ASSERT_LT(first, visits.size()) << "no reaction";
+        EXPECT_GE(visits[first].frames, c.atLeastFrames) << visits[first].state;
+        for (size_t i = 1; i < c.reaction.size(); ++i) {
+            ASSERT_LT(first + i, visits.size());
+            EXPECT_EQ(visits[first + i].state, c.reaction[i]) << "straight on, never through Idle";
+        }
+        const Visit& after = visits[std::min(first + c.reaction.size(), visits.size() - 1)];
+        EXPECT_TRUE(after.state == "Idle" || after.state == "StandUp") << after.state;
+    }
+}
+
+// After each attack the enemy stands: its model walks only while its body does.
+TEST_F(EnemyReactions, AnEnemyDoesNotWalkOnTheSpotAfterAnAttack) {
+    SilentAudioPlayer();
+    Floor();
+    SpawnFighter({0, 0, 0});
+    health->invulnerable = true;
+    KEZO::EnemyAI* e = ShippedEnemy("Thug", {-4.0f, 0, 0});
+    int attacks = 0;
+    int walkingOnTheSpot = 0;
+    UNITSTATE last = e->enemyState;
+    for (int frame = 0; frame < 60 * 8; ++frame) {
+        run().Step();
+        attacks += e->enemyState == UNITSTATE::ATTACK && last != UNITSTATE::ATTACK;
+        last = e->enemyState;
+        const kp::Vec3 v = e->rb->velocity();
+        const bool still = v.x * v.x + v.z * v.z < 0.01f;
+        walkingOnTheSpot += AnimState(e) == "Walk" && still && e->enemyState != UNITSTATE::WALK;
+    }
+    EXPECT_GE(attacks, 3);
+    EXPECT_EQ(walkingOnTheSpot, 0);
+}
+
+// Two enemies of one kind, sent together from one spot, do not merge into one figure: they take
+// the fighter between them, one on each side, and hit it from there.
+TEST_F(EnemyReactions, TwoEnemiesSentAtTheFighterKeepApartOnBothSides) {
+    SilentAudioPlayer();
+    Floor();
+    SpawnFighter({0, 0, 0});
+    combat->HitableStates.clear();  // the fighter stands its ground, untouched
+    KEZO::EnemyAI* a = ShippedEnemy("Thug", {-5.0f, 0, 0.3f});
+    KEZO::EnemyAI* b = ShippedEnemy("Thug", {-5.0f, 0, 0.3f});
+    RunUntil(Now() + 8.0);
+    const float bodyWidth = 2 * a->CapsuleRadius();
+    const kp::Vec3 pa = a->transform()->position();
+    const kp::Vec3 pb = b->transform()->position();
+    EXPECT_GT(glm::length(kp::Vec3(pa.x - pb.x, 0, pa.z - pb.z)), bodyWidth / 2);
+    const float fx = player->transform()->position().x;
+    EXPECT_LT((pa.x - fx) * (pb.x - fx), 0) << "one on each side: " << pa.x << " " << pb.x << " " << fx;
+    EXPECT_NE(a->attackSide, b->attackSide);
+    for (const KEZO::EnemyAI* e : {a, b})
+        EXPECT_EQ(e->range, KEZO::RANGE::ATTACKRANGE) << "both within reach";
+}
+
+}  // namespace
+}  // namespace kezo::player_test
