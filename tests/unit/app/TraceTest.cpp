@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "app/Game.h"
@@ -12,8 +14,12 @@
 #include "data/UnitState.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "level/GameManager.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Trace.h"
+#include "platform/physics/Collider.h"
 #include "player/HealthSystem.h"
+#include "player/UnitAnimator.h"
 #include "unit/level/LevelBootFixture.h"
 
 namespace kezo::level_test {
@@ -190,6 +196,53 @@ TEST_F(TraceWatch, ALevelNumberNamesItsMapFromTheActiveJob) {
             EXPECT_TRUE(log.Contains(c.error)) << (log.Lines().empty() ? "" : log.Lines()[0].text);
         }
     }
+}
+
+// The shipped units in a trace: every animator state a unit's model enters (a restart too) is an
+// "anim" line, and each unit has one name for the whole run, its kind and a number.
+TEST(TraceOfUnits, AnimLinesNameEachUnitUniquelyForTheRun) {
+    kp::Log::SetEcho(false);
+    kezo::testing::TestEngine engine("", false);
+    kp::PhysicsSystem::Install(*engine.engine);
+    const std::string path = engine.data.str() + "/trace.jsonl";
+    std::string error;
+    ASSERT_TRUE(Trace::Open(path, &error)) << error;
+    KEZO::TraceRun* run = KEZO::TraceRun::Install(*engine.engine);
+    auto spawn = [](const char* name, float x) {
+        return kp::Instantiate(kp::Resources::LoadTemplate(name), {x, 0, 0}, kp::IdentityQuat());
+    };
+    kp::GameObject* floor = kp::GameObject::Create("Floor");
+    floor->SetLayer(kp::Layers::Environment);
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<kp::BoxCollider>()->size = {60, 1, 10};
+    spawn("Player/Fighter1", 0);
+    spawn("Enemies/Thug", -14);  // out of sight: they stand
+    kp::GameObject* second = spawn("Enemies/Thug", -17);
+    engine.engine->RunFrames(3);
+    auto* bridge = second->GetComponentInChildren<KEZO::UnitAnimator>();
+    bridge->SetAnimatorTrigger("Hit1");
+    engine.engine->RunFrames(3);
+    bridge->SetAnimatorTrigger("Hit1");  // struck again: the reaction starts over
+    engine.engine->RunFrames(3);
+    run->OnSceneUnloading();  // names outlive a scene
+    spawn("Enemies/Thug", -20);
+    engine.engine->RunFrames(2);
+    Trace::Close();
+
+    std::map<std::string, std::vector<std::string>> anims;
+    std::set<std::string> stateUnits;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const json j = json::parse(line);
+        if (j["event"] == "anim") anims[j["unit"]].push_back(j["state"]);
+        if (j["event"] == "state") stateUnits.insert(j["unit"]);
+    }
+    EXPECT_EQ(stateUnits, (std::set<std::string>{"Fighter1#1", "Thug#1", "Thug#2", "Thug#3"}));
+    ASSERT_EQ(anims.size(), 4u);
+    for (const char* unit : {"Fighter1#1", "Thug#1", "Thug#3"})
+        EXPECT_EQ(anims[unit], std::vector<std::string>{"Idle"}) << unit;
+    EXPECT_EQ(anims["Thug#2"], (std::vector<std::string>{"Idle", "Hit1", "Hit1"}));
+    kp::Log::SetEcho(true);
 }
 
 }  // namespace

@@ -141,5 +141,37 @@ TEST_F(PickUp, TheThrowLetsTheEnemyGoMarkedAsThrown) {
     EXPECT_EQ(log.Count("PlayerCombat Check4Throw"), 0);
 }
 
+// The fighter dies with an enemy in its hands: the enemy, its mind running until the death turns
+// every mind off, drops to the floor, takes the landing's damage and lies down; it does not hang
+// in the air where the hand let it go.
+TEST_F(PickUp, DeathWhileCarryingDropsTheEnemyToTheFloorWithTheLandingDamage) {
+    Floor();
+    SpawnFighter();
+    kp::GameObject* source = kp::Resources::LoadTemplate("Enemies/Thug");
+    ASSERT_NE(source, nullptr);
+    auto* e =
+        kp::Instantiate(source, kp::Vec3(-0.7f, 0, 0), kp::IdentityQuat())->GetComponent<KEZO::EnemyAI>();
+    ASSERT_TRUE(e->enableAI);
+    Frames(2);
+    e->enemyState = UNITSTATE::KNOCKDOWNGROUNDED;
+    Lift();
+    ASSERT_EQ(e->enemyState, UNITSTATE::PK_BePICKUP);
+    RunFor(0.3);
+    const float held = e->transform()->position().y;
+    ASSERT_GT(held, 0.5f) << "up in the hands";
+
+    kp::LogCapture log;
+    fighter->GetComponent<KEZO::HealthSystem>()->SubstractHealth(1000);
+    EXPECT_EQ(log.Count("Die when pickup"), 1);
+    EXPECT_FALSE(e->enableAI);
+    EXPECT_EQ(e->transform()->parent(), nullptr);
+    RunFor(1.5);
+    EXPECT_EQ(log.Count("Enemy be Throwed _HitGround"), 1);
+    EXPECT_LT(e->transform()->position().y, 0.1f) << "on the floor";
+    EXPECT_EQ(Hp(e), 20 - 12);
+    EXPECT_TRUE(e->enemyState == UNITSTATE::KNOCKDOWNGROUNDED || e->enemyState == UNITSTATE::STANDUP)
+        << kp::EnumName(e->enemyState);
+}
+
 }  // namespace
 }  // namespace kezo::enemy_test

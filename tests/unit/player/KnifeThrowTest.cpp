@@ -119,24 +119,34 @@ TEST_F(KnifeThrowArena, TheKnifeHurtsTheEnemyAheadAndPassesEverythingElse) {
     EXPECT_EQ(health->CurrentHp, health->MaxHp);
 }
 
-// A shipped enemy takes a hit only while the fighter is not standing idle, so the knife must reach
-// it before the throw has played out: one six units ahead still loses the knives' damage.
-TEST_F(KnifeThrowArena, AShippedEnemySixUnitsAheadIsHitBeforeTheThrowEnds) {
-    Arm();
-    kp::GameObject* thug =
-        kp::Instantiate(kp::Resources::LoadTemplate("Enemies/Thug"), {-6, 0, 0}, kp::IdentityQuat());
-    ASSERT_NE(thug, nullptr);
-    auto* ai = thug->GetComponent<KEZO::EnemyActions>();
-    ai->defendChance = 0;
-    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;
-    auto* hp = thug->GetComponent<KEZO::HealthSystem>();
-    Frames(2);
-    const int before = hp->CurrentHp;
-    const float start = Now();
-    Press(INPUTACTION::PUNCH);
-    RunUntil(start + 1.0);
-    EXPECT_EQ(hp->CurrentHp, before - ShippedKnives().damageObject.damage);
-    EXPECT_TRUE(Knives().empty());
+// The knife counts wherever it lands: a shipped enemy, its mind running, loses the knives' damage
+// six units ahead (hit during the throw) and ten units ahead (hit after the throw has ended and
+// the fighter stands idle again).
+TEST_F(KnifeThrowArena, AKnifeHurtsAShippedEnemyDuringAndAfterTheThrow) {
+    for (float distance : {6.0f, 10.0f}) {
+        SCOPED_TRACE(distance);
+        Restart();
+        Arm();
+        kp::GameObject* thug = kp::Instantiate(kp::Resources::LoadTemplate("Enemies/Thug"), {-distance, 0, 0},
+                                               kp::IdentityQuat());
+        ASSERT_NE(thug, nullptr);
+        thug->GetComponent<KEZO::EnemyActions>()->defendChance = 0;
+        ASSERT_TRUE(thug->GetComponent<KEZO::EnemyAI>()->enableAI);
+        auto* hp = thug->GetComponent<KEZO::HealthSystem>();
+        Frames(2);
+        const int before = hp->CurrentHp;
+        const float start = Now();
+        Press(INPUTACTION::PUNCH);
+        bool idleBeforeTheHit = false;
+        while (Now() < start + 1.2f && hp->CurrentHp == before) {
+            run().Step();
+            idleBeforeTheHit |= State() == UNITSTATE::IDLE;
+        }
+        EXPECT_EQ(hp->CurrentHp, before - ShippedKnives().damageObject.damage);
+        EXPECT_EQ(idleBeforeTheHit, distance > 8) << "the far knife lands after the throw";
+        RunUntil(start + 1.3);
+        EXPECT_TRUE(Knives().empty());
+    }
 }
 
 // Five throws, one use each; the fifth breaks the bundle with its break sound once its throw has

@@ -144,6 +144,62 @@ TEST_F(PlayerCombatArena, APunchNextToALyingEnemyInReachIsTheGroundPunch) {
     }
 }
 
+// A step started while another plays owns the fighter until its own end: a ground kick turned to
+// in the middle of a punch reaches its contact moment (and a shipped enemy lying behind, its mind
+// running, takes the kick) although the punch's end falls before it; an item picked up during a
+// punch is picked up for the whole of the pick-up.
+TEST_F(PlayerCombatArena, AStepStartedDuringAnotherRunsToItsOwnEnd) {
+    SilentAudioPlayer();
+    Floor();
+    SpawnFighter();
+    // The punch's end (0.3 s) comes before the ground kick's contact (about 0.3 s into it).
+    ASSERT_LT(combat->PunchCombo[0].duration, 0.35f);
+    PlayerTestEnemy* ahead = Enemy({-1.0f, 0, 0});
+    kp::GameObject* thug =
+        kp::Instantiate(kp::Resources::LoadTemplate("Enemies/Thug"), {1.3f, 0, 0}, kp::IdentityQuat());
+    auto* lying = thug->GetComponent<KEZO::EnemyActions>();
+    auto* lyingHealth = thug->GetComponent<KEZO::HealthSystem>();
+    RunUntil(1.0);
+    lying->enemyState = UNITSTATE::KNOCKDOWNGROUNDED;
+    const int before = lyingHealth->CurrentHp;
+
+    const float start = Now();
+    Press(INPUTACTION::PUNCH);
+    ASSERT_EQ(State(), UNITSTATE::PUNCH);
+    while (ahead->damages.empty() && Now() < start + 0.3f)
+        run().Step();
+    ASSERT_EQ(ahead->damages.size(), 1u) << "the punch lands first";
+    stick->dir = {-1, 0};  // turn round toward +x: the lying enemy is now in front
+    run().Step();
+    stick->dir = {0, 0};
+    Press(INPUTACTION::KICK);
+    ASSERT_EQ(State(), UNITSTATE::GROUNDKICK);
+    const float kick = Now();
+    bool wasIdle = false;
+    while (lyingHealth->CurrentHp == before && Now() < kick + 0.6f) {
+        run().Step();
+        wasIdle |= State() == UNITSTATE::IDLE;
+    }
+    EXPECT_EQ(lyingHealth->CurrentHp, before - combat->GroundKickData.damage);
+    EXPECT_FALSE(wasIdle) << "the punch's end did not end the kick";
+    RunUntil(kick + combat->GroundKickData.duration + 0.05);
+    EXPECT_EQ(State(), UNITSTATE::IDLE);
+
+    // An item in reach picked up in the middle of a punch: PICKUPITEM for its 0.3 s.
+    kp::GameObject* item = Make("Item", {0, 0, 0});
+    combat->ItemInRange(item);
+    const float punch = Now();
+    Press(INPUTACTION::PUNCH);
+    RunUntil(punch + 0.1);
+    Press(INPUTACTION::PK_PICKUP);
+    ASSERT_EQ(State(), UNITSTATE::PICKUPITEM);
+    const float pickup = Now();
+    RunUntil(pickup + 0.28);
+    EXPECT_EQ(State(), UNITSTATE::PICKUPITEM) << "past the punch's end";
+    RunUntil(pickup + 0.35);
+    EXPECT_EQ(State(), UNITSTATE::IDLE);
+}
+
 // Held weapons wear out: by use (each attack) or by hit (each attack that lands); the last one is
 // played out before the weapon breaks, with its break sound and the hand copy removed.
 TEST_F(PlayerCombatArena, AWeaponWearsOutAndBreaksAfterItsLastAttack) {
