@@ -393,5 +393,22 @@ TEST_F(EnemyActions, WalkToStopsInsideTheBandAtWallsAtPitsAndInTheAir) {
     }
 }
 
+// Standing still is a horizontal stop: a unit in the air that its mind keeps telling to stand
+// (Ready every frame) falls to the floor all the same.
+TEST_F(EnemyActions, AStopKeepsTheFall) {
+    Floor();
+    Fighter({-6, 0, 0});
+    KEZO::EnemyAI* e = Enemy({0, 2.5f, 0});
+    Quiet(e);
+    e->enemyState = UNITSTATE::IDLE;
+    e->rb->SetVelocity({1.5f, 0, 0});
+    for (int i = 0; i < 60; ++i) {
+        e->Ready();
+        run().Step();
+    }
+    EXPECT_LT(e->transform()->position().y, 0.05f);
+    EXPECT_NEAR(e->rb->velocity().x, 0.0f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace kezo::enemy_test

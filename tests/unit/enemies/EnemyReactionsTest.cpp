@@ -85,25 +85,35 @@ TEST_F(EnemyReactions, AHitABlockAndAKnockDownPlayTheirClipsWithTheMindRunning) 
     }
 }
 
-// After each attack the enemy stands: its model walks only while its body does.
+// An enemy that walks up and strikes at once stands while it strikes and after: its model walks
+// only while its body does. (The walk left in the animator used to play on the spot once the
+// attack clip had ended.)
 TEST_F(EnemyReactions, AnEnemyDoesNotWalkOnTheSpotAfterAnAttack) {
     SilentAudioPlayer();
     Floor();
     SpawnFighter({0, 0, 0});
-    health->invulnerable = true;
-    KEZO::EnemyAI* e = ShippedEnemy("Thug", {-4.0f, 0, 0});
-    int attacks = 0;
+    combat->HitableStates.clear();  // the fighter stands its ground, untouched
+    KEZO::EnemyAI* e = ShippedEnemy("Thug", {-3.0f, 0, 0});
+    Frames(2);
+    e->attackInterval = 0;  // every approach ends in an attack straight out of the walk
+    int attacksFromAWalk = 0;
     int walkingOnTheSpot = 0;
-    UNITSTATE last = e->enemyState;
-    for (int frame = 0; frame < 60 * 8; ++frame) {
-        run().Step();
-        attacks += e->enemyState == UNITSTATE::ATTACK && last != UNITSTATE::ATTACK;
-        last = e->enemyState;
-        const kp::Vec3 v = e->rb->velocity();
-        const bool still = v.x * v.x + v.z * v.z < 0.01f;
-        walkingOnTheSpot += AnimState(e) == "Walk" && still && e->enemyState != UNITSTATE::WALK;
+    for (int round = 0; round < 3; ++round) {
+        // The fighter steps away, three units past the enemy: it walks up again.
+        const float x = e->transform()->position().x + (round % 2 == 0 ? 3.0f : -3.0f);
+        player->transform()->SetPosition({x, 0, 0});
+        kp::Physics::SyncTransforms();
+        UNITSTATE last = e->enemyState;
+        for (int frame = 0; frame < 60 * 3; ++frame) {
+            run().Step();
+            attacksFromAWalk += e->enemyState == UNITSTATE::ATTACK && last == UNITSTATE::WALK;
+            last = e->enemyState;
+            const kp::Vec3 v = e->rb->velocity();
+            const bool still = v.x * v.x + v.z * v.z < 0.01f;
+            walkingOnTheSpot += AnimState(e) == "Walk" && still && e->enemyState != UNITSTATE::WALK;
+        }
     }
-    EXPECT_GE(attacks, 3);
+    EXPECT_GE(attacksFromAWalk, 3);
     EXPECT_EQ(walkingOnTheSpot, 0);
 }
 
@@ -126,6 +136,27 @@ TEST_F(EnemyReactions, TwoEnemiesSentAtTheFighterKeepApartOnBothSides) {
     EXPECT_NE(a->attackSide, b->attackSide);
     for (const KEZO::EnemyAI* e : {a, b})
         EXPECT_EQ(e->range, KEZO::RANGE::ATTACKRANGE) << "both within reach";
+}
+
+// Enemies that wait their turn at a medium distance, sent from one spot, stand apart there too.
+TEST_F(EnemyReactions, WaitingEnemiesSentFromOneSpotStandApart) {
+    SilentAudioPlayer();
+    Floor();
+    SpawnFighter({0, 0, 0});
+    combat->HitableStates.clear();
+    KEZO::EnemyAI* a = ShippedEnemy("Thug", {-6.0f, 0, 0});
+    KEZO::EnemyAI* b = ShippedEnemy("Thug", {-6.0f, 0, 0});
+    Frames(2);
+    KEZO::EnemyManager::ForceEnemyTactic(KEZO::ENEMYTACTIC::KEEPMEDIUMDISTANCE);
+    a->ZSpread = b->ZSpread = 0;  // the same lane, too
+    RunUntil(Now() + 6.0);
+    const kp::Vec3 pa = a->transform()->position();
+    const kp::Vec3 pb = b->transform()->position();
+    EXPECT_GT(glm::length(kp::Vec3(pa.x - pb.x, 0, pa.z - pb.z)), 2 * a->CapsuleRadius());
+    for (const KEZO::EnemyAI* e : {a, b}) {
+        EXPECT_GT(e->distance, 1.0f) << "waiting, not engaging";
+        EXPECT_LT(e->distance, 3.5f);
+    }
 }
 
 }  // namespace

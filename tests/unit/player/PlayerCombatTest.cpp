@@ -200,6 +200,27 @@ TEST_F(PlayerCombatArena, AStepStartedDuringAnotherRunsToItsOwnEnd) {
     EXPECT_EQ(State(), UNITSTATE::IDLE);
 }
 
+// A contact moment that comes after its step has ended (the clip plays on past the step's
+// duration) belongs to no attack any more: it hits nothing, however near the target.
+TEST_F(PlayerCombatArena, AContactMomentAfterItsStepHasEndedHitsNothing) {
+    struct Case {
+        float duration;  // of the jab, whose contact comes about 0.09 s into the clip
+        size_t hits;
+    } cases[] = {{0.3f, 1}, {0.04f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        Restart();
+        Floor();
+        SpawnFighter();
+        PlayerTestEnemy* dummy = Enemy({-1.0f, 0, 0});
+        combat->PunchCombo[0].duration = c.duration;
+        const float start = Now();
+        Press(INPUTACTION::PUNCH);
+        RunUntil(start + 0.3);
+        EXPECT_EQ(dummy->damages.size(), c.hits);
+    }
+}
+
 // Held weapons wear out: by use (each attack) or by hit (each attack that lands); the last one is
 // played out before the weapon breaks, with its break sound and the hand copy removed.
 TEST_F(PlayerCombatArena, AWeaponWearsOutAndBreaksAfterItsLastAttack) {
