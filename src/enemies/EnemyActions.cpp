@@ -128,11 +128,12 @@ constexpr float kStandOff = 0.8f;
 // A unit going round the target passes it this many of its radii off the target's depth.
 constexpr float kRoundClearance = 3.0f;
 // Within this distance (world units) of its attack position a unit has arrived.
-constexpr float kArrive = 0.1f;
+constexpr float kArrive = 0.2f;
 // Units keep apart to this multiple of the sum of their radii: about a body width.
 constexpr float kKeepApart = 1.2f;
-// A standing unit steps aside only when pushed at least this much (a fifth of the reach deep).
-constexpr float kMinPush = 0.4f;
+// A standing unit steps aside only when pushed at least this much: another stands within half
+// the reach, two bodies run into one.
+constexpr float kMinPush = 1.0f;
 
 // The fighter's state as an enemy sees it: the UnitState its PlayerCombat holds, or the target's
 // own UnitState. A target without one counts as fighting (a normal hit).
@@ -303,11 +304,9 @@ void EnemyActions::WalkTo(float proximityRange, float movementMargin) {
     const float dz = aim.z - (own.z + z0);
 
     if (distance >= proximityRange) {
-        if (Step(kp::NormalizedOrZero(kp::Vec3(dx, 0, dz)) + Separation(), walkSpeed)) return;
+        if (Steer(kp::Vec3(dx, 0, dz), walkSpeed)) return;
     } else if (distance <= proximityRange - movementMargin) {
-        if (Step(kp::NormalizedOrZero(kp::Vec3(-dx, 0, 0)) + Separation(), walkBackwardSpeed, true)) return;
-    } else if (KeepApart()) {
-        return;
+        if (Steer(kp::Vec3(-dx, 0, 0), walkBackwardSpeed, true)) return;
     }
     Move({0, 0, 0}, 0);
     if (animator) animator->SetAnimatorFloat("MovementSpeed", 0);
@@ -323,6 +322,10 @@ bool EnemyActions::Step(const kp::Vec3& direction, float speed, bool backwards) 
     return true;
 }
 
+bool EnemyActions::Steer(const kp::Vec3& toward, float speed, bool backwards) {
+    return Step(kp::NormalizedOrZero(toward) + Separation(), speed, backwards);
+}
+
 int EnemyActions::ChooseAttackSide() {
     if (!target) return attackSide;
     const int here = transform()->position().x >= target->transform()->position().x ? 1 : -1;
@@ -331,7 +334,9 @@ int EnemyActions::ChooseAttackSide() {
     EnemyManager::CountAttackSides(this, plusSide, minusSide);
     const int sameSide = here > 0 ? plusSide : minusSide;
     const int otherSide = here > 0 ? minusSide : plusSide;
+    const int before = attackSide;
     attackSide = sameSide > otherSide ? -here : here;
+    if (attackSide != before) EnemyManager::AttackSideChanged(before, attackSide);
     return attackSide;
 }
 
@@ -360,15 +365,32 @@ bool EnemyActions::WalkToAttackPosition() {
         goal.z = aim.z + (away < 0 ? -clearance : clearance);
     }
     const kp::Vec3 to(goal.x - own.x, 0, goal.z - own.z);
-    if (glm::dot(to, to) > kArrive * kArrive) return Step(kp::NormalizedOrZero(to) + Separation(), walkSpeed);
-    return KeepApart();
+    if (glm::dot(to, to) <= kArrive * kArrive) return KeepApart();
+    // Another unit stands on the spot: this one waits its turn where it is.
+    if (!farSide && Taken(goal)) return KeepApart();
+    return Steer(to, walkSpeed);
+}
+
+bool EnemyActions::Taken(const kp::Vec3& spot) const {
+    const float radius = CapsuleRadius();
+    const float look = kKeepApart * (radius + EnemyManager::CrowdWidestRadius());
+    for (const CrowdMember& other : EnemyManager::CrowdNear(spot.x, look)) {
+        if (other.unit == this) continue;
+        const float reach = 0.5f * kKeepApart * (radius + other.radius);
+        const float dx = spot.x - other.position.x;
+        const float dz = spot.z - other.position.z;
+        if (dx * dx + dz * dz < reach * reach) return true;
+    }
+    return false;
 }
 
 kp::Vec3 EnemyActions::Separation() const {
     const kp::Vec3 own = transform()->position();
     const float radius = CapsuleRadius();
+    // A wider unit keeps a wider berth: look as far as the widest one's.
+    const float look = kKeepApart * (radius + EnemyManager::CrowdWidestRadius());
     kp::Vec3 push(0);
-    for (const CrowdMember& other : EnemyManager::Crowd()) {
+    for (const CrowdMember& other : EnemyManager::CrowdNear(own.x, look)) {
         if (other.unit == this) continue;
         const float reach = kKeepApart * (radius + other.radius);
         const float dx = own.x - other.position.x;
@@ -399,9 +421,16 @@ bool EnemyActions::KeepApart() {
 // ---- Probes -----------------------------------------------------------------------------------
 
 float EnemyActions::CapsuleRadius() const {
-    if (!capsule) return 0;
-    const kp::Vec3 s = capsule->transform()->lossyScale();
-    return capsule->radius * std::max(std::abs(s.x), std::abs(s.z));
+    // Asked by every probe and by the steering, several times a frame: worked out once a frame.
+    const int64_t frame = kp::Time::frameCount();
+    if (radiusFrame_ == frame) return radius_;
+    radiusFrame_ = frame;
+    radius_ = 0;
+    if (const kp::CapsuleCollider* c = capsule.get()) {
+        const kp::Vec3 s = c->transform()->lossyScale();
+        radius_ = c->radius * std::max(std::abs(s.x), std::abs(s.z));
+    }
+    return radius_;
 }
 
 bool EnemyActions::IsGrounded() {

@@ -164,13 +164,16 @@ class EnemyActions : public kp::Component, public IDamagable {
     // the attack's depth band, at its own depth offset (ZSpread).
     kp::Vec3 AttackPosition() const;
     // Walks toward the attack position, round the target when it lies on the far side, or keeps
-    // apart from the others once there; false when the way is blocked or there is nothing to do.
+    // apart from the others once there or while another unit holds the position (it waits its
+    // turn); false when the way is blocked or there is nothing to do.
     bool WalkToAttackPosition();
     // The push away from the other units closer than about a body width, on the floor plane:
     // zero when none is that close, about 1 per unit overlapping by half that distance.
     kp::Vec3 Separation() const;
     // A unit standing too close to another steps away from it (true), else stays (false).
     bool KeepApart();
+    // Another unit stands within half the keep-apart distance of `spot` (floor plane).
+    bool Taken(const kp::Vec3& spot) const;
 
     // ---- Probes (each stores its result in the matching flag) ----
     // Ground under the feet (or dead ground): a capsule check down the body, slightly narrower
@@ -217,7 +220,7 @@ class EnemyActions : public kp::Component, public IDamagable {
     template <class T>
     static void ReflectActions(kp::TypeBuilder<T>& t);
 
-    // The capsule's world radius (0 without a capsule).
+    // The capsule's world radius (0 without a capsule), as of the start of the frame.
     float CapsuleRadius() const;
 
   protected:
@@ -226,6 +229,8 @@ class EnemyActions : public kp::Component, public IDamagable {
     // Walks along `direction` (floor plane, any length) at `speed` when the ground allows it, with
     // the walk animation at the body's speed (negative when backing off); false when blocked.
     bool Step(const kp::Vec3& direction, float speed, bool backwards = false);
+    // Step toward `toward`, steered clear of the others (Separation); false when blocked.
+    bool Steer(const kp::Vec3& toward, float speed, bool backwards = false);
     // Stops this unit's sequences and its model bridge's pushes.
     void StopUnitSequences();
     // Step 6 of the knock-down (landing); `thrown` adds the thrown landing's damage.
@@ -234,6 +239,10 @@ class EnemyActions : public kp::Component, public IDamagable {
     kp::Sequence SlideLieAndStandUp(kp::Ref<EnemyActions> self);
     // Shakes the main camera, when it carries a CamShake.
     static void ShakeCamera(float intensity);
+
+  private:
+    mutable float radius_ = 0;  // CapsuleRadius() as of frame radiusFrame_
+    mutable int64_t radiusFrame_ = -1;
 };
 
 }  // namespace KEZO

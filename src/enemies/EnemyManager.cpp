@@ -22,8 +22,12 @@ EnemyAI* MindOf(const kp::Ref<kp::GameObject>& enemy) {
 void EnemyManager::getActiveEnemies() {
     ++version_;
     activeEnemies.clear();
-    for (const kp::Ref<kp::GameObject>& enemy : enemyList)
-        if (enemy && enemy->activeInHierarchy()) activeEnemies.push_back(enemy);
+    minds_.clear();
+    for (const kp::Ref<kp::GameObject>& enemy : enemyList) {
+        if (!enemy || !enemy->activeInHierarchy()) continue;
+        activeEnemies.push_back(enemy);
+        if (EnemyAI* mind = MindOf(enemy)) minds_.push_back({mind, mind->CapsuleRadius()});
+    }
 }
 
 void EnemyManager::SetEnemyTactics() {
@@ -79,33 +83,55 @@ void EnemyManager::RemoveEnemyFromList(kp::GameObject* enemy) {
     SetEnemyTactics();
 }
 
-const std::vector<CrowdMember>& EnemyManager::Crowd() {
-    static std::vector<CrowdMember> crowd;
-    static int64_t frame = -1;
-    static int64_t version = -1;
-    static size_t listed = 0;
+void EnemyManager::TakeCrowd() {
     const int64_t now = kp::Time::frameCount();
-    if (frame == now && version == version_ && listed == activeEnemies.size()) return crowd;
-    frame = now;
-    version = version_;
-    listed = activeEnemies.size();
-    crowd.clear();
-    for (const kp::Ref<kp::GameObject>& enemy : activeEnemies) {
-        EnemyAI* unit = MindOf(enemy);
+    if (crowdFrame_ == now && crowdVersion_ == version_ && crowdListed_ == activeEnemies.size()) return;
+    crowdFrame_ = now;
+    crowdVersion_ = version_;
+    crowdListed_ = activeEnemies.size();
+    crowd_.clear();
+    sideCounts_[0] = sideCounts_[1] = 0;
+    widest_ = 0;
+    for (const Mind& mind : minds_) {
+        EnemyActions* unit = mind.unit.get();
         if (!unit || unit->isDead || unit->enemyState == UNITSTATE::PK_BePICKUP) continue;
-        crowd.push_back({unit, unit->transform()->position(), unit->CapsuleRadius()});
+        crowd_.push_back({unit, unit->transform()->position(), mind.radius});
+        widest_ = std::max(widest_, mind.radius);
+        if (unit->enemyTactic == ENEMYTACTIC::ENGAGE && unit->attackSide != 0)
+            ++sideCounts_[unit->attackSide > 0 ? 1 : 0];
     }
-    return crowd;
+    std::sort(crowd_.begin(), crowd_.end(),
+              [](const CrowdMember& a, const CrowdMember& b) { return a.position.x < b.position.x; });
+}
+
+std::span<const CrowdMember> EnemyManager::CrowdNear(float x, float reach) {
+    TakeCrowd();
+    const auto first = std::lower_bound(crowd_.begin(), crowd_.end(), x - reach,
+                                        [](const CrowdMember& m, float v) { return m.position.x < v; });
+    const auto last = std::upper_bound(first, crowd_.end(), x + reach,
+                                       [](float v, const CrowdMember& m) { return v < m.position.x; });
+    return {first, last};
+}
+
+float EnemyManager::CrowdWidestRadius() {
+    TakeCrowd();
+    return widest_;
 }
 
 void EnemyManager::CountAttackSides(const EnemyActions* self, int& plusSide, int& minusSide) {
-    plusSide = minusSide = 0;
-    for (const CrowdMember& m : Crowd()) {
-        const EnemyActions* other = m.unit;
-        if (other == self || other->enemyTactic != ENEMYTACTIC::ENGAGE) continue;
-        if (other->attackSide > 0) ++plusSide;
-        if (other->attackSide < 0) ++minusSide;
-    }
+    TakeCrowd();
+    // The counts hold every engaged member of the crowd, `self` among them; tactics handed out
+    // later in the frame count from the next one.
+    plusSide = sideCounts_[1] - (self->attackSide > 0 ? 1 : 0);
+    minusSide = sideCounts_[0] - (self->attackSide < 0 ? 1 : 0);
+    plusSide = std::max(plusSide, 0);
+    minusSide = std::max(minusSide, 0);
+}
+
+void EnemyManager::AttackSideChanged(int before, int after) {
+    TakeCrowd();
+    if (before != 0) sideCounts_[before > 0 ? 1 : 0] = std::max(sideCounts_[before > 0 ? 1 : 0] - 1, 0);
+    if (after != 0) ++sideCounts_[after > 0 ? 1 : 0];
 }
 
 }  // namespace KEZO

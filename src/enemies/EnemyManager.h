@@ -4,6 +4,7 @@
 // engage the fighter at once while the others keep a medium distance, and it switches every
 // enemy mind off when the fighter dies and on again after a revive. It is shared by every scene:
 // only PlayerHasDied empties it, and entries of removed objects drop out of the active list.
+#include <span>
 #include <vector>
 
 #include "data/CombatTypes.h"
@@ -54,16 +55,35 @@ class EnemyManager {
     // A dead enemy leaves the registry and the tactics are handed out again.
     static void RemoveEnemyFromList(kp::GameObject* enemy);
 
-    // The living enemies of the active list that take room on the floor (not carried), as they
-    // stand at the first call of the frame: one walk through the registry a frame serves every
-    // enemy's steering.
-    static const std::vector<CrowdMember>& Crowd();
-    // How many engaged enemies other than `self` attack from the fighter's +x side and from its
-    // -x side.
+    // The crowd is the living enemies of the active list that take room on the floor (not
+    // carried), as they stand at the first call of the frame, in order of x: one walk through
+    // the registry a frame serves every enemy's steering.
+    // The members of the crowd within `reach` world units of `x` along x.
+    static std::span<const CrowdMember> CrowdNear(float x, float reach);
+    // The largest radius in the crowd (world units).
+    static float CrowdWidestRadius();
+    // How many engaged enemies other than `self` (an engaged one) attack from the fighter's +x
+    // side and from its -x side.
     static void CountAttackSides(const EnemyActions* self, int& plusSide, int& minusSide);
+    // An engaged enemy has changed its attackSide from `before`: the counts follow.
+    static void AttackSideChanged(int before, int after);
 
   private:
+    static void TakeCrowd();
+
+    // The minds of activeEnemies with their radii, as of the last refresh.
+    struct Mind {
+        kp::Ref<EnemyActions> unit;
+        float radius = 0;
+    };
+    static inline std::vector<Mind> minds_;
     static inline int64_t version_ = 0;  // bumped whenever the active list is rebuilt
+    static inline std::vector<CrowdMember> crowd_;
+    static inline int sideCounts_[2] = {0, 0};  // engaged members attacking from -x, from +x
+    static inline float widest_ = 0;
+    static inline int64_t crowdFrame_ = -1;
+    static inline int64_t crowdVersion_ = -1;
+    static inline size_t crowdListed_ = 0;
 };
 
 }  // namespace KEZO
