@@ -100,6 +100,7 @@ void EnemyActions::ReflectActions(kp::TypeBuilder<T>& t) {
     t.Field("defendableStates", &EnemyActions::defendableStates);
     t.Field("attackSide", &EnemyActions::attackSide);
     t.Method("Ready", &EnemyActions::Ready);
+    t.Method("ModelReady", &EnemyActions::ModelReady);
     t.Method("ATTACK", &EnemyActions::ATTACK);
     t.Method("CheckForHit", &EnemyActions::CheckForHit);
     t.Method("Defend", &EnemyActions::Defend);
@@ -246,6 +247,22 @@ void EnemyActions::Ready() {
         animator->SetAnimatorFloat("MovementSpeed", 0);
     }
     Move({0, 0, 0}, 0);
+}
+
+void EnemyActions::ModelReady() {
+    // A reaction (hit, knock-down, ground hit, stand-up, being carried) ends on its own clock.
+    // The model reports the end of a state also when a new reaction cuts that state short: the
+    // end of a block that a knock-down interrupts must not end the knock-down.
+    switch (enemyState) {
+        case UNITSTATE::IDLE:
+        case UNITSTATE::WALK:
+        case UNITSTATE::ATTACK:
+        case UNITSTATE::DEFEND:
+            Ready();
+            break;
+        default:
+            break;
+    }
 }
 
 void EnemyActions::ATTACK() {

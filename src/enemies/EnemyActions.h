@@ -149,6 +149,9 @@ class EnemyActions : public kp::Component, public IDamagable {
     void TurnToDir(DIRECTION dir);
     // Back to IDLE, standing still.
     void Ready();
+    // The model's report that an animation step has ended (the block's clip): Ready, unless
+    // the unit has gone on to a reaction meanwhile.
+    void ModelReady();
     // Starts the next attack of AttackList; its hit test follows at the clip's contact event.
     void ATTACK();
     // Hits every damage receiver but this unit in the box of lastAttack.

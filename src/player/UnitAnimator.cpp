@@ -101,7 +101,8 @@ void UnitAnimator::Ready() {
     if (isplayer) {
         if (PlayerCombat* combat = parent->GetComponent<PlayerCombat>()) CallRegistered(combat, "Ready");
     } else if (kp::Component* enemy = EnemyCombat(parent)) {
-        CallRegistered(enemy, "Ready");
+        // An enemy tells the model's reports from its own scheduled ends, when it can.
+        if (!CallRegistered(enemy, "ModelReady")) CallRegistered(enemy, "Ready");
     }
 }
 

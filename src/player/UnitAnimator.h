@@ -35,7 +35,8 @@ class UnitAnimator : public kp::Component {
     kp::Sequence Flicker(float delayBeforeStart);
 
     // ---- Called by animation events (and some directly by the unit's logic) ----
-    // The end of a step: forwarded to the combat component's Ready.
+    // The end of a step: forwarded to the combat component (the fighter's Ready, an enemy's
+    // ModelReady).
     void Ready();
     // The contact moment of an attack: forwarded to the combat component's hit test.
     void Check4Hit();

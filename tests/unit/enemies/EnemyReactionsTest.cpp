@@ -85,6 +85,40 @@ TEST_F(EnemyReactions, AHitABlockAndAKnockDownPlayTheirClipsWithTheMindRunning) 
     }
 }
 
+// A knock-down that cuts a block short plays through: the block's end, reported as the model
+// leaves the block, does not stand the flying enemy up.
+TEST_F(EnemyReactions, AKnockDownThatCutsABlockShortPlaysThrough) {
+    SilentAudioPlayer();
+    Floor();
+    SpawnFighter({0, 0, 0});
+    health->invulnerable = true;
+    KEZO::EnemyAI* e = ShippedEnemy("Thug", {-1.0f, 0, 0});
+    RunUntil(Now() + 0.5);
+    e->attackInterval = 100;
+    e->defendChance = 100;
+    Press(INPUTACTION::PUNCH);
+    while (AnimState(e) != "Defend" && Now() < 3)
+        run().Step();
+    ASSERT_EQ(AnimState(e), "Defend");
+    RunUntil(Now() + 0.1);  // well inside the block
+    e->defendChance = 0;
+    combat->PunchCombo[0].knockDown = true;
+    combat->attackNum = -1;
+    Press(INPUTACTION::PUNCH);
+    bool flewStanding = false;
+    std::vector<std::string> states;
+    for (int frame = 0; frame < 90; ++frame) {
+        run().Step();
+        if (states.empty() || states.back() != AnimState(e)) states.push_back(AnimState(e));
+        flewStanding |= states.size() > 1 && e->enemyState == UNITSTATE::IDLE;
+    }
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states[0], "Defend");
+    EXPECT_EQ(states[1], "KnockDown_Up");
+    EXPECT_EQ(states[2], "KnockDown_Down");
+    EXPECT_FALSE(flewStanding) << "its state stayed with the knock-down";
+}
+
 // An enemy that walks up and strikes at once stands while it strikes and after: its model walks
 // only while its body does. (The walk left in the animator used to play on the spot once the
 // attack clip had ended.)
