@@ -126,6 +126,9 @@ kp::GameObject* MainCamera() {
 
 // An engaged unit's attack position lies this fraction of its attack range from the target.
 constexpr float kStandOff = 0.8f;
+// A model's report of a block's end this soon (seconds of game time) after a block started is the
+// end of the block it started over; no block clip is this short.
+constexpr float kBlockRestartReport = 0.1f;
 // A unit going round the target passes it this many of its radii off the target's depth.
 constexpr float kRoundClearance = 3.0f;
 // Within this distance (world units) of its attack position a unit has arrived.
@@ -254,10 +257,15 @@ void EnemyActions::ModelReady() {
     // The model reports the end of a state also when a new reaction cuts that state short: the
     // end of a block that a knock-down interrupts must not end the knock-down.
     switch (enemyState) {
+        case UNITSTATE::DEFEND:
+            // A second block starts the clip over, and the model reports the end of the first
+            // one as it does: that end is not this block's, which comes a whole clip later.
+            if (kp::Time::time() - blockStarted_ < kBlockRestartReport) break;
+            Ready();
+            break;
         case UNITSTATE::IDLE:
         case UNITSTATE::WALK:
         case UNITSTATE::ATTACK:
-        case UNITSTATE::DEFEND:
             Ready();
             break;
         default:
@@ -623,6 +631,7 @@ void EnemyActions::Hit(DamageObject& d) {
 
 void EnemyActions::Defend() {
     SetEnemyState(UNITSTATE::DEFEND);
+    blockStarted_ = kp::Time::time();
     if (animator) {
         animator->ShowDefendEffect();
         animator->SetAnimatorTrigger("Defend");

@@ -244,6 +244,7 @@ class EnemyActions : public kp::Component, public IDamagable {
     static void ShakeCamera(float intensity);
 
   private:
+    float blockStarted_ = -1;   // game time of the last Defend()
     mutable float radius_ = 0;  // CapsuleRadius() as of frame radiusFrame_
     mutable int64_t radiusFrame_ = -1;
 };

@@ -119,6 +119,45 @@ TEST_F(EnemyReactions, AKnockDownThatCutsABlockShortPlaysThrough) {
     EXPECT_FALSE(flewStanding) << "its state stayed with the knock-down";
 }
 
+// A second blocked punch while a block plays starts the block over, and the new block plays its
+// whole clip: the end of the first one, which the model reports as it starts over, does not
+// end the second.
+TEST_F(EnemyReactions, ABlockStartedOverPlaysItsWholeClip) {
+    SilentAudioPlayer();
+    Floor();
+    SpawnFighter({0, 0, 0});
+    health->invulnerable = true;
+    KEZO::EnemyAI* e = ShippedEnemy("Thug", {-1.0f, 0, 0});
+    RunUntil(Now() + 0.5);
+    e->attackInterval = 100;
+    e->defendChance = 100;
+    int blocksEntered = 0;
+    const kp::Animator* model = e->animator->animator;
+    kp::Animator::stateEntered().Add(this, [&](kp::Animator& a, std::string_view state) {
+        if (&a == model && state == "Defend") ++blocksEntered;
+    });
+    Press(INPUTACTION::PUNCH);
+    while (blocksEntered == 0 && Now() < 3)
+        run().Step();
+    ASSERT_EQ(blocksEntered, 1);
+    RunUntil(Now() + 0.1);  // well inside the block
+    combat->attackNum = -1;
+    Press(INPUTACTION::PUNCH);
+    const double until = Now() + 1;
+    while (blocksEntered == 1 && Now() < until)
+        run().Step();
+    ASSERT_EQ(blocksEntered, 2) << "the second punch was blocked too";
+    int frames = 0;
+    while (e->enemyState == UNITSTATE::DEFEND && AnimState(e) == "Defend" && frames < 120) {
+        run().Step();
+        ++frames;
+    }
+    kp::Animator::stateEntered().RemoveAll(this);
+    EXPECT_GE(frames, 24) << "the block clip lasts 0.45 s";
+    EXPECT_LT(frames, 120) << "and then it ends";
+    EXPECT_EQ(e->enemyState, UNITSTATE::IDLE);
+}
+
 // An enemy that walks up and strikes at once stands while it strikes and after: its model walks
 // only while its body does. (The walk left in the animator used to play on the spot once the
 // attack clip had ended.)
