@@ -513,8 +513,14 @@ bool EnemyActions::PitfallSpotted() {
 // ---- Being hit --------------------------------------------------------------------------------
 
 void EnemyActions::StopUnitSequences() {
+    ++reaction_;
     StopAllSequences();
     if (animator) animator->StopAllSequences();
+}
+
+int EnemyActions::StartReaction() {
+    CancelInvoke("Ready");
+    return ++reaction_;
 }
 
 void EnemyActions::ShakeCamera(float intensity) {

@@ -234,17 +234,26 @@ class EnemyActions : public kp::Component, public IDamagable {
     bool Step(const kp::Vec3& direction, float speed, bool backwards = false);
     // Step toward `toward`, steered clear of the others (Separation); false when blocked.
     bool Steer(const kp::Vec3& toward, float speed, bool backwards = false);
-    // Stops this unit's sequences and its model bridge's pushes.
+    // Stops this unit's sequences and its model bridge's pushes, and ends any reaction that runs
+    // on another component (a throw's flight runs on the thrower's): see reaction_.
     void StopUnitSequences();
     // Step 6 of the knock-down (landing); `thrown` adds the thrown landing's damage.
     void Land(bool thrown);
-    // Steps 7 to 9 of the knock-down: slide out, lie, stand up. Ends early when `self` goes.
-    kp::Sequence SlideLieAndStandUp(kp::Ref<EnemyActions> self);
+    // Steps 7 to 9 of the knock-down: slide out, lie, stand up. Ends early when `self` goes, or
+    // when the reaction `reaction` (a value of reaction_) has been ended meanwhile.
+    kp::Sequence SlideLieAndStandUp(kp::Ref<EnemyActions> self, int reaction);
+    // Starts a reaction that owns the unit until it ends (a knock-down, a throw's flight): the
+    // end pending from what the unit did before is withdrawn. Returns the reaction's number.
+    int StartReaction();
     // Shakes the main camera, when it carries a CamShake.
     static void ShakeCamera(float intensity);
 
   private:
-    float blockStarted_ = -1;   // game time of the last Defend()
+    float blockStarted_ = -1;  // game time of the last Defend()
+    // Bumped whenever what the unit does is cut short or a new reaction starts: a knock-down
+    // sequence that outlives its reaction (a throw's, run on the thrower, when the lying unit is
+    // lifted again) must not stand the unit up in the middle of whatever came after.
+    int reaction_ = 0;
     mutable float radius_ = 0;  // CapsuleRadius() as of frame radiusFrame_
     mutable int64_t radiusFrame_ = -1;
 };

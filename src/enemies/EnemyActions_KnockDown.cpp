@@ -33,6 +33,7 @@ std::string PositionText(const kp::Vec3& p) {
 }  // namespace
 
 kp::Sequence EnemyActions::KnockDownSequence(kp::Ref<kp::GameObject> inflictor) {
+    const int reaction = StartReaction();
     SetEnemyState(UNITSTATE::KNOCKDOWN);
     co_await kp::NextPhysicsStep();
 
@@ -56,7 +57,7 @@ kp::Sequence EnemyActions::KnockDownSequence(kp::Ref<kp::GameObject> inflictor) 
         co_await kp::NextPhysicsStep();
 
     Land(false);
-    co_await SlideLieAndStandUp(kp::Ref<EnemyActions>(this));
+    co_await SlideLieAndStandUp(kp::Ref<EnemyActions>(this), reaction);
 }
 
 void EnemyActions::Land(bool thrown) {
@@ -76,8 +77,8 @@ void EnemyActions::Land(bool thrown) {
     if (animator) animator->ShowDustEffectLand();
 }
 
-kp::Sequence EnemyActions::SlideLieAndStandUp(kp::Ref<EnemyActions> self) {
-    if (!self) co_return;
+kp::Sequence EnemyActions::SlideLieAndStandUp(kp::Ref<EnemyActions> self, int reaction) {
+    if (!self || reaction_ != reaction) co_return;
     float t = 0;
     const float speed = 2;
     const kp::Vec3 fromVelocity = rb ? rb->velocity() : kp::Vec3(0);
@@ -89,12 +90,13 @@ kp::Sequence EnemyActions::SlideLieAndStandUp(kp::Ref<EnemyActions> self) {
         SetVelocity(from + (to - from) * std::clamp(t, 0.0f, 1.0f));
         t += kp::Time::deltaTime() * speed;
         co_await kp::NextPhysicsStep();
-        if (!self) co_return;
+        if (!self || reaction_ != reaction) co_return;
     }
     Move({0, 0, 0}, 0);
     co_await kp::Seconds(KnockdownTimeout);
-    // A unit that died on landing (or while lying) stays down.
-    if (!self || isDead) co_return;
+    // A unit that died on landing (or while lying) stays down; one lifted or struck meanwhile
+    // belongs to that.
+    if (!self || isDead || reaction_ != reaction) co_return;
     SetEnemyState(UNITSTATE::STANDUP);
     if (animator) animator->SetAnimatorTrigger("StandUp");
     Invoke("Ready", standUpTime);
@@ -129,6 +131,7 @@ kp::Sequence EnemyActions::KnockDownSequence_Ix(kp::Ref<kp::GameObject> inflicto
     kp::Ref<EnemyActions> self(this);
     const float Pos_Z = transform()->position().z;
     kp::Log::Info("KnockDownSequence_Ix");
+    const int reaction = StartReaction();
     SetEnemyState(UNITSTATE::KNOCKDOWN);
     co_await kp::NextPhysicsStep();
     if (!self) co_return;
@@ -154,7 +157,7 @@ kp::Sequence EnemyActions::KnockDownSequence_Ix(kp::Ref<kp::GameObject> inflicto
     Check_Teleport_OnGround(3.6f, Pos_Z);
     Land(true);
     if (!self) co_return;
-    co_await SlideLieAndStandUp(self);
+    co_await SlideLieAndStandUp(self, reaction);
 }
 
 void EnemyActions::Check_Teleport_OnGround(float _DisMax, float _PosZ) {

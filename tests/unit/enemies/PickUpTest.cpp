@@ -141,6 +141,57 @@ TEST_F(PickUp, TheThrowLetsTheEnemyGoMarkedAsThrown) {
     EXPECT_EQ(log.Count("PlayerCombat Check4Throw"), 0);
 }
 
+// A thrown enemy lifted again while it lies after the landing is the fighter's until the next
+// throw, and that throw flies to its landing: the first throw's stand-up, still waiting on the
+// fighter when the lift came, neither stands the carried enemy up nor ends the second flight.
+TEST_F(PickUp, AThrownEnemyLiftedAgainWhileItLiesFliesItsSecondThrowThrough) {
+    Make("LongFloor", {0, -0.5f, 0}, kp::Layers::Environment)->AddComponent<kp::BoxCollider>()->size = {
+        200, 1, 10};
+    SpawnFighter();
+    kp::GameObject* source = kp::Resources::LoadTemplate("Enemies/Brawler");
+    ASSERT_NE(source, nullptr);
+    auto* e =
+        kp::Instantiate(source, kp::Vec3(-0.8f, 0, 0), kp::IdentityQuat())->GetComponent<KEZO::EnemyAI>();
+    ASSERT_TRUE(e->enableAI);
+    ASSERT_GT(e->KnockdownTimeout, 0.5f);
+    Frames(2);
+    auto* health = e->GetComponent<KEZO::HealthSystem>();
+    health->MaxHp = health->CurrentHp = 100;  // two throws' landings do not kill it
+    const auto throwIt = [&] {
+        fighterState->currentState = UNITSTATE::PK_THROW;
+        combat->Check4Throw();
+        for (int i = 0; i < 400 && e->enemyState == UNITSTATE::KNOCKDOWN; ++i)
+            run().Step();
+    };
+    e->enemyState = UNITSTATE::KNOCKDOWNGROUNDED;
+    Lift();
+    ASSERT_EQ(e->enemyState, UNITSTATE::PK_BePICKUP);
+    throwIt();
+    ASSERT_EQ(e->enemyState, UNITSTATE::KNOCKDOWNGROUNDED);
+
+    // The fighter steps up to it while it lies and lifts it again.
+    const kp::Vec3 lying = e->transform()->position();
+    fighter->transform()->SetPosition({lying.x + 0.8f, 0, lying.z});
+    if (auto* body = fighter->GetComponent<kp::Rigidbody>()) body->SetPosition({lying.x + 0.8f, 0, lying.z});
+    Frames(1);
+    Lift();
+    ASSERT_EQ(e->enemyState, UNITSTATE::PK_BePICKUP);
+    fighterState->currentState = UNITSTATE::PK_PICKED_IDLE;
+    RunFor(e->KnockdownTimeout + e->standUpTime + 0.5);
+    EXPECT_EQ(e->enemyState, UNITSTATE::PK_BePICKUP) << "still in the hands";
+
+    std::vector<UNITSTATE> states;
+    fighterState->currentState = UNITSTATE::PK_THROW;
+    combat->Check4Throw();
+    for (int i = 0; i < 120; ++i) {
+        run().Step();
+        if (states.empty() || states.back() != e->enemyState) states.push_back(e->enemyState);
+    }
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[0], UNITSTATE::KNOCKDOWN);
+    EXPECT_EQ(states[1], UNITSTATE::KNOCKDOWNGROUNDED) << "the flight ends on the floor, not standing";
+}
+
 // The fighter dies with an enemy in its hands: the enemy, its mind running until the death turns
 // every mind off, drops to the floor, takes the landing's damage and lies down; it does not hang
 // in the air where the hand let it go.
