@@ -62,14 +62,19 @@ namespace {
 
 namespace kp = kezo::platform;
 
-// The player's thumbs: a punch every 0.25 s, a kick every fourth beat, the stick toward the fight.
+// The player's thumbs: a punch every 0.25 s, a kick every fourth beat, the stick now and then
+// toward the middle of the floor, so that however long the run the fight stays on it (knock-backs
+// and a crowd on both sides would carry it off an end in time, and the enemies after it).
 class FightDriver : public kp::Component {
     KEZO_COMPONENT(FightDriver)
   public:
     int beat = 0;
     float next = 0;
     void Update() override {
-        KEZO::InputManager::InputEvent(kp::Vec2(beat % 8 < 2 ? 1.0f : 0.0f, 0));
+        const kp::GameObject* fighter = kp::FindWithTag("Player");
+        const float x = fighter ? fighter->transform()->position().x : 0.0f;
+        // The stick to the right walks the fighter toward -x.
+        KEZO::InputManager::InputEvent(kp::Vec2(beat % 8 < 2 ? (x < 0 ? -1.0f : 1.0f) : 0.0f, 0));
         if (kp::Time::time() < next) return;
         next = kp::Time::time() + 0.25f;
         KEZO::InputManager::CombatInputEvent(++beat % 4 == 0 ? KEZO::INPUTACTION::KICK
@@ -144,6 +149,8 @@ void BM_LevelFightFrame(benchmark::State& state) {
         }
         engine.RunFrames(300);  // everyone has started and closed in
         MeasureFrames(state, engine);
+        // The fight held for the whole run: every enemy still on the floor.
+        state.counters["enemies_left"] = static_cast<double>(KEZO::EnemyManager::enemyList.size());
     }
     KEZO::EnemyManager::enemyList.clear();
     KEZO::EnemyManager::activeEnemies.clear();
