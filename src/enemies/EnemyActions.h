@@ -237,6 +237,9 @@ class EnemyActions : public kp::Component, public IDamagable {
     // Stops this unit's sequences and its model bridge's pushes, and ends any reaction that runs
     // on another component (a throw's flight runs on the thrower's): see reaction_.
     void StopUnitSequences();
+    // Waits until the model has taken the knock-down's first trigger (one frame): for a flight
+    // that may land at once (a throw's).
+    kp::Sequence ModelTakesKnockDown();
     // Step 6 of the knock-down (landing); `thrown` adds the thrown landing's damage.
     void Land(bool thrown);
     // Steps 7 to 9 of the knock-down: slide out, lie, stand up. Ends early when `self` goes, or

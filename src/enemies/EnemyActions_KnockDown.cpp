@@ -33,6 +33,7 @@ std::string PositionText(const kp::Vec3& p) {
 }  // namespace
 
 kp::Sequence EnemyActions::KnockDownSequence(kp::Ref<kp::GameObject> inflictor) {
+    kp::Ref<EnemyActions> self(this);
     const int reaction = StartReaction();
     SetEnemyState(UNITSTATE::KNOCKDOWN);
     co_await kp::NextPhysicsStep();
@@ -57,7 +58,15 @@ kp::Sequence EnemyActions::KnockDownSequence(kp::Ref<kp::GameObject> inflictor) 
         co_await kp::NextPhysicsStep();
 
     Land(false);
-    co_await SlideLieAndStandUp(kp::Ref<EnemyActions>(this), reaction);
+    co_await SlideLieAndStandUp(self, reaction);
+}
+
+kp::Sequence EnemyActions::ModelTakesKnockDown() {
+    // The fall's and the landing's triggers lead on from the knock-down's first state. Set before
+    // the model has entered that state, each would withdraw the trigger still pending before it
+    // (the unit's model takes one trigger at a time) and leave the model in what it played
+    // before, held in the hands say, for the whole knock-down: a throw can land at once.
+    co_await kp::NextFrame();
 }
 
 void EnemyActions::Land(bool thrown) {
@@ -141,6 +150,7 @@ kp::Sequence EnemyActions::KnockDownSequence_Ix(kp::Ref<kp::GameObject> inflicto
     if (animator) animator->currentDirection = currentDirection;
     TurnToDir(currentDirection);
     if (animator) animator->SetAnimatorTrigger("KnockDown_Up");
+    co_await ModelTakesKnockDown();
 
     for (;;) {
         if (!self) co_return;

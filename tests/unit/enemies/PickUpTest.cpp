@@ -192,6 +192,44 @@ TEST_F(PickUp, AThrownEnemyLiftedAgainWhileItLiesFliesItsSecondThrowThrough) {
     EXPECT_EQ(states[1], UNITSTATE::KNOCKDOWNGROUNDED) << "the flight ends on the floor, not standing";
 }
 
+// A fighter knocked down while it carries lets the enemy go, and the enemy's model plays the
+// knock-down from the hands to the floor: it does not stay in the held pose while the unit
+// falls, lies and stands up. (The release's flight can land at once; its landing's trigger used
+// to replace the knock-down's first one before the model had taken it.)
+TEST_F(PickUp, AnEnemyLetGoByAFighterKnockedDownPlaysItsKnockDown) {
+    Floor();
+    SpawnFighter();
+    kp::GameObject* source = kp::Resources::LoadTemplate("Enemies/Brawler");
+    ASSERT_NE(source, nullptr);
+    auto* e =
+        kp::Instantiate(source, kp::Vec3(-0.7f, 0, 0), kp::IdentityQuat())->GetComponent<KEZO::EnemyAI>();
+    auto* striker =
+        kp::Instantiate(source, kp::Vec3(1.0f, 0, 0), kp::IdentityQuat())->GetComponent<KEZO::EnemyAI>();
+    ASSERT_TRUE(e->enableAI);
+    striker->enableAI = false;
+    Frames(2);
+    e->enemyState = UNITSTATE::KNOCKDOWNGROUNDED;
+    Lift();
+    ASSERT_EQ(e->enemyState, UNITSTATE::PK_BePICKUP);
+    RunFor(0.4);
+    ASSERT_EQ(e->animator->animator->currentStateName(), "Held");
+    fighterState->currentState = UNITSTATE::PK_PICKED_IDLE;
+    DamageObject d = Attack(striker->gameObject(), 3);
+    d.knockDown = true;
+    combat->Hit(d);
+    std::vector<std::string> poses;
+    for (int i = 0; i < 120; ++i) {
+        run().Step();
+        const std::string& pose = e->animator->animator->currentStateName();
+        if (poses.empty() || poses.back() != pose) poses.push_back(pose);
+    }
+    ASSERT_GE(poses.size(), 2u);
+    EXPECT_EQ(poses[0], "KnockDown_Up");
+    EXPECT_EQ(poses.back(), "KnockDown_End") << "lying on the floor";
+    EXPECT_EQ(e->enemyState, UNITSTATE::KNOCKDOWNGROUNDED);
+    EXPECT_LT(e->transform()->position().y, 0.1f);
+}
+
 // The fighter dies with an enemy in its hands: the enemy, its mind running until the death turns
 // every mind off, drops to the floor, takes the landing's damage and lies down; it does not hang
 // in the air where the hand let it go.
