@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -12,8 +11,6 @@
 namespace kezo::platform {
 
 namespace {
-
-constexpr uint32_t kDpadUp = 1, kDpadDown = 2, kDpadLeft = 4, kDpadRight = 8;
 
 KeyCode TranslateKey(SDL_Keycode sym) {
     if (sym >= SDLK_a && sym <= SDLK_z)
@@ -109,11 +106,6 @@ KeyCode TranslateKey(SDL_Keycode sym) {
     }
 }
 
-Vec2 WindowToScreen(const RenderDevice* screen, float x, float y) {
-    if (screen) return screen->WindowToScreen(Vec2(x, y));
-    return Vec2(x, 720.0f - y);
-}
-
 Vec2 TouchToScreen(const RenderDevice* screen, float x, float y) {
     float w = screen ? static_cast<float>(screen->width()) : 1280.0f;
     float h = screen ? static_cast<float>(screen->height()) : 720.0f;
@@ -122,23 +114,6 @@ Vec2 TouchToScreen(const RenderDevice* screen, float x, float y) {
 
 float StickValue(Sint16 raw) {
     return raw < 0 ? static_cast<float>(raw) / 32768.0f : static_cast<float>(raw) / 32767.0f;
-}
-
-// Appends a move, folding it into the previous event when that was the same kind of move, so a
-// recording keeps one line per pointer per frame.
-void AppendMove(std::vector<InputEvent>& out, const InputEvent& e) {
-    if (!out.empty()) {
-        InputEvent& last = out.back();
-        bool sameMouse =
-            e.kind == InputEventKind::Mouse && last.kind == InputEventKind::Mouse && !last.hasButton;
-        bool sameTouch = e.kind == InputEventKind::Touch && last.kind == InputEventKind::Touch &&
-                         last.phase == TouchPhase::Moved && last.fingerId == e.fingerId;
-        if (sameMouse || sameTouch) {
-            last.position = e.position;
-            return;
-        }
-    }
-    out.push_back(e);
 }
 
 }  // namespace
@@ -177,8 +152,7 @@ void InputDevices::OpenFirstController() {
             continue;
         }
         controllerInstance_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_));
-        const char* name = SDL_GameControllerName(controller_);
-        Log::Info(std::string("Input: game controller '") + (name ? name : "unnamed") + "' connected");
+        LogControllerConnected(SDL_GameControllerName(controller_));
         return;
     }
 }
@@ -188,16 +162,7 @@ void InputDevices::CloseController(std::vector<InputEvent>& out) {
     SDL_GameControllerClose(controller_);
     controller_ = nullptr;
     controllerInstance_ = -1;
-    Log::Info("Input: game controller disconnected");
-    // Nothing may stay held or tilted once the pad is gone.
-    for (int b = 0; b < kJoypadButtonCount; ++b)
-        if (buttonsHeld_ & (1u << b)) out.push_back(InputEvent::Button(0, b, false));
-    buttonsHeld_ = 0;
-    dpad_ = 0;
-    for (int a = 0; a < kJoypadAxisCount; ++a) {
-        if (axes_[a] != 0) out.push_back(InputEvent::Axis(0, static_cast<JoypadAxis>(a), 0));
-        axes_[a] = 0;
-    }
+    ReleaseController(out);
 }
 
 void InputDevices::ReadAxes(std::vector<InputEvent>& out) {
@@ -206,41 +171,9 @@ void InputDevices::ReadAxes(std::vector<InputEvent>& out) {
         x = StickValue(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX));
         y = -StickValue(
             SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY));  // SDL's y points down
-        // A radial dead zone keeps diagonals round; what is left is stretched back to the full range.
-        float length = std::sqrt(x * x + y * y);
-        if (length <= deadZone_) {
-            x = y = 0;
-        } else {
-            float scale = std::min(1.0f, (length - deadZone_) / (1.0f - deadZone_)) / length;
-            x = std::clamp(x * scale, -1.0f, 1.0f);
-            y = std::clamp(y * scale, -1.0f, 1.0f);
-        }
-        if (dpad_) {
-            x = static_cast<float>(((dpad_ & kDpadRight) ? 1 : 0) - ((dpad_ & kDpadLeft) ? 1 : 0));
-            y = static_cast<float>(((dpad_ & kDpadUp) ? 1 : 0) - ((dpad_ & kDpadDown) ? 1 : 0));
-        }
+        ShapeStick(x, y);
     }
-    const float values[kJoypadAxisCount] = {x, y};
-    for (int a = 0; a < kJoypadAxisCount; ++a) {
-        if (values[a] == axes_[a]) continue;
-        axes_[a] = values[a];
-        out.push_back(InputEvent::Axis(0, static_cast<JoypadAxis>(a), values[a]));
-    }
-}
-
-int InputDevices::FingerId(int64_t sdlFinger, bool begin) {
-    auto it = fingers_.find(sdlFinger);
-    if (it != fingers_.end()) return it->second;
-    if (!begin) return -1;
-    int id = 0;
-    for (bool taken = true; taken; ++id) {
-        taken = false;
-        for (auto& [finger, used] : fingers_)
-            taken = taken || used == id;
-        if (!taken) break;
-    }
-    fingers_[sdlFinger] = id;
-    return id;
+    ReportAxes(x, y, out);
 }
 
 void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit, int& focus) {
@@ -272,11 +205,7 @@ void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out
                 break;
             }
             case SDL_TEXTINPUT:
-                if (!out.empty() && out.back().kind == InputEventKind::Text) {
-                    out.back().text += ev.text.text;
-                } else {
-                    out.push_back(InputEvent::Text(0, ev.text.text));
-                }
+                AppendText(out, ev.text.text);
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -336,10 +265,7 @@ void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out
                 if (dpadBit) {
                     dpad_ = down ? (dpad_ | dpadBit) : (dpad_ & ~dpadBit);
                 } else if (b >= 0 && b < kJoypadButtonCount) {
-                    uint32_t bit = 1u << b;
-                    if (down == ((buttonsHeld_ & bit) != 0)) break;
-                    buttonsHeld_ = down ? (buttonsHeld_ | bit) : (buttonsHeld_ & ~bit);
-                    out.push_back(InputEvent::Button(0, b, down));
+                    SetButton(b, down, out);
                 }
                 break;
             }

@@ -5,13 +5,11 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Log.h"
 #include "platform/input/InputDevices.h"
 #include "platform/render/RenderDevice.h"
 
@@ -20,7 +18,6 @@ namespace kezo::platform {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr uint32_t kDpadUp = 1, kDpadDown = 2, kDpadLeft = 4, kDpadRight = 8;
 
 // One browser input as it came: positions in CSS pixels of the canvas, origin top-left.
 struct PageInput {
@@ -175,32 +172,31 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
 // Guide, Start, left stick, right stick, left shoulder, right shoulder).
 constexpr int kStandardButton[kJoypadButtonCount] = {0, 1, 2, 3, 8, 16, 9, 10, 11, 4, 5};
 
+// Sets the page's handlers (keys on the window, the pointer and touches on the canvas); all null
+// takes them off again.
+void Listen(void* user, em_key_callback_func onKey, em_mouse_callback_func onMouse,
+            em_touch_callback_func onTouch) {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, user, EM_TRUE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, user, EM_TRUE, onKey);
+    emscripten_set_mousedown_callback(kCanvas, user, EM_TRUE, onMouse);
+    emscripten_set_mouseup_callback(kCanvas, user, EM_TRUE, onMouse);
+    emscripten_set_mousemove_callback(kCanvas, user, EM_TRUE, onMouse);
+    emscripten_set_touchstart_callback(kCanvas, user, EM_TRUE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, user, EM_TRUE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, user, EM_TRUE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, user, EM_TRUE, onTouch);
+}
+
 }  // namespace
 
 InputDevices::InputDevices(float deadZone) : deadZone_(std::clamp(deadZone, 0.0f, 0.95f)) {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
-    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback(kCanvas, this, EM_TRUE, OnMouse);
-    emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, OnMouse);
-    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
-    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
+    Listen(this, OnKey, OnMouse, OnTouch);
     started_ = true;
     controllers_ = emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 InputDevices::~InputDevices() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    Listen(nullptr, nullptr, nullptr, nullptr);
     Pending().clear();
 }
 
@@ -213,7 +209,7 @@ void InputDevices::OpenFirstController() {
         EmscriptenGamepadEvent pad;
         if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS || !pad.connected) continue;
         controllerInstance_ = i;
-        Log::Info(std::string("Input: game controller '") + (pad.id[0] ? pad.id : "unnamed") + "' connected");
+        LogControllerConnected(pad.id[0] ? pad.id : nullptr);
         return;
     }
 }
@@ -221,16 +217,7 @@ void InputDevices::OpenFirstController() {
 void InputDevices::CloseController(std::vector<InputEvent>& out) {
     if (controllerInstance_ < 0) return;
     controllerInstance_ = -1;
-    Log::Info("Input: game controller disconnected");
-    // Nothing may stay held or tilted once the pad is gone.
-    for (int b = 0; b < kJoypadButtonCount; ++b)
-        if (buttonsHeld_ & (1u << b)) out.push_back(InputEvent::Button(0, b, false));
-    buttonsHeld_ = 0;
-    dpad_ = 0;
-    for (int a = 0; a < kJoypadAxisCount; ++a) {
-        if (axes_[a] != 0) out.push_back(InputEvent::Axis(0, static_cast<JoypadAxis>(a), 0));
-        axes_[a] = 0;
-    }
+    ReleaseController(out);
 }
 
 void InputDevices::ReadAxes(std::vector<InputEvent>& out) {
@@ -241,54 +228,18 @@ void InputDevices::ReadAxes(std::vector<InputEvent>& out) {
             pad.connected) {
             x = pad.numAxes > 0 ? static_cast<float>(pad.axis[0]) : 0.0f;
             y = pad.numAxes > 1 ? -static_cast<float>(pad.axis[1]) : 0.0f;  // the browser's y points down
-            // A radial dead zone keeps diagonals round; what is left is stretched back to the full range.
-            float length = std::sqrt(x * x + y * y);
-            if (length <= deadZone_) {
-                x = y = 0;
-            } else {
-                float scale = std::min(1.0f, (length - deadZone_) / (1.0f - deadZone_)) / length;
-                x = std::clamp(x * scale, -1.0f, 1.0f);
-                y = std::clamp(y * scale, -1.0f, 1.0f);
-            }
             if (pad.numButtons > 15) {
                 dpad_ = (pad.digitalButton[12] ? kDpadUp : 0) | (pad.digitalButton[13] ? kDpadDown : 0) |
                         (pad.digitalButton[14] ? kDpadLeft : 0) | (pad.digitalButton[15] ? kDpadRight : 0);
             }
-            if (dpad_) {
-                x = static_cast<float>(((dpad_ & kDpadRight) ? 1 : 0) - ((dpad_ & kDpadLeft) ? 1 : 0));
-                y = static_cast<float>(((dpad_ & kDpadUp) ? 1 : 0) - ((dpad_ & kDpadDown) ? 1 : 0));
-            }
+            ShapeStick(x, y);
             for (int b = 0; b < kJoypadButtonCount; ++b) {
                 int standard = kStandardButton[b];
-                bool down = standard < pad.numButtons && pad.digitalButton[standard];
-                uint32_t bit = 1u << b;
-                if (down == ((buttonsHeld_ & bit) != 0)) continue;
-                buttonsHeld_ = down ? (buttonsHeld_ | bit) : (buttonsHeld_ & ~bit);
-                out.push_back(InputEvent::Button(0, b, down));
+                SetButton(b, standard < pad.numButtons && pad.digitalButton[standard], out);
             }
         }
     }
-    const float values[kJoypadAxisCount] = {x, y};
-    for (int a = 0; a < kJoypadAxisCount; ++a) {
-        if (values[a] == axes_[a]) continue;
-        axes_[a] = values[a];
-        out.push_back(InputEvent::Axis(0, static_cast<JoypadAxis>(a), values[a]));
-    }
-}
-
-int InputDevices::FingerId(int64_t pageFinger, bool begin) {
-    auto it = fingers_.find(pageFinger);
-    if (it != fingers_.end()) return it->second;
-    if (!begin) return -1;
-    int id = 0;
-    for (bool taken = true; taken; ++id) {
-        taken = false;
-        for (auto& [finger, used] : fingers_)
-            taken = taken || used == id;
-        if (!taken) break;
-    }
-    fingers_[pageFinger] = id;
-    return id;
+    ReportAxes(x, y, out);
 }
 
 void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out, bool& quit, int& focus) {
@@ -297,9 +248,7 @@ void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out
     (void)quit;
     (void)focus;
     if (!started_) return;
-    auto toScreen = [screen](float x, float y) {
-        return screen ? screen->WindowToScreen(Vec2(x, y)) : Vec2(x, 720.0f - y);
-    };
+    auto toScreen = [screen](float x, float y) { return WindowToScreen(screen, x, y); };
     std::vector<PageInput> pending;
     pending.swap(Pending());
     for (const PageInput& in : pending) {
@@ -308,19 +257,11 @@ void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out
                 out.push_back(InputEvent::Key(0, in.key, in.down));
                 break;
             case PageInput::Kind::Text:
-                if (!out.empty() && out.back().kind == InputEventKind::Text)
-                    out.back().text += in.text;
-                else
-                    out.push_back(InputEvent::Text(0, in.text));
+                AppendText(out, in.text);
                 break;
-            case PageInput::Kind::MouseMove: {
-                InputEvent move = InputEvent::MouseMove(0, toScreen(in.x, in.y));
-                if (!out.empty() && out.back().kind == InputEventKind::Mouse && !out.back().hasButton)
-                    out.back().position = move.position;
-                else
-                    out.push_back(move);
+            case PageInput::Kind::MouseMove:
+                AppendMove(out, InputEvent::MouseMove(0, toScreen(in.x, in.y)));
                 break;
-            }
             case PageInput::Kind::MouseButton:
                 out.push_back(InputEvent::MouseButton(0, toScreen(in.x, in.y), in.button, in.down));
                 break;
@@ -332,13 +273,7 @@ void InputDevices::Poll(const RenderDevice* screen, std::vector<InputEvent>& out
             case PageInput::Kind::TouchMove: {
                 int id = FingerId(in.finger, false);
                 if (id < 0) break;
-                InputEvent move = InputEvent::Touch(0, id, toScreen(in.x, in.y), TouchPhase::Moved);
-                InputEvent* last = out.empty() ? nullptr : &out.back();
-                if (last && last->kind == InputEventKind::Touch && last->phase == TouchPhase::Moved &&
-                    last->fingerId == id)
-                    last->position = move.position;
-                else
-                    out.push_back(move);
+                AppendMove(out, InputEvent::Touch(0, id, toScreen(in.x, in.y), TouchPhase::Moved));
                 break;
             }
             case PageInput::Kind::TouchEnd:
