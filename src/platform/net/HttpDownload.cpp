@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "platform/core/Log.h"
 #include "platform/net/HttpRules.h"
 
 namespace kezo::platform {
@@ -186,23 +184,17 @@ CURLcode Perform(CURLM* multi, CURL* easy, HttpDownload::Shared& shared) {
     return result;
 }
 
-void Fail(HttpResult& r, HttpOutcome outcome, std::string error) {
-    r.ok = false;
-    r.outcome = outcome;
-    r.error = std::move(error);
-}
-
 void RunDownload(HttpDownload::Shared& shared) {
     HttpResult& r = shared.result;
     const Clock::time_point deadline =
         Clock::now() +
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(shared.timeoutSeconds));
-    const std::string timedOut = "timed out after " + SecondsText(shared.timeoutSeconds) + " s";
+    const std::string timedOut = TimedOutText(shared.timeoutSeconds);
 
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     if (!easy || !multi) {
-        Fail(r, HttpOutcome::ConnectionError, "cannot create an HTTP client");
+        FailDownload(r, HttpOutcome::ConnectionError, "cannot create an HTTP client");
         curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
         return;
@@ -239,7 +231,7 @@ void RunDownload(HttpDownload::Shared& shared) {
 
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0) {
-            Fail(r, HttpOutcome::ConnectionError, timedOut);
+            FailDownload(r, HttpOutcome::ConnectionError, timedOut);
             break;
         }
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -258,18 +250,17 @@ void RunDownload(HttpDownload::Shared& shared) {
 
         if (code != CURLE_OK) {
             if (code == CURLE_OPERATION_TIMEDOUT) {
-                Fail(r, HttpOutcome::ConnectionError, timedOut);
+                FailDownload(r, HttpOutcome::ConnectionError, timedOut);
             } else if (shared.cancel.load()) {
-                Fail(r, HttpOutcome::ConnectionError, "cancelled");
+                FailDownload(r, HttpOutcome::ConnectionError, "cancelled");
             } else if ((transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) && !answeredOther) {
-                Fail(r, HttpOutcome::DataProcessingError,
-                     "response too large (more than " + std::to_string(shared.maxBytes) + " bytes)");
+                FailDownload(r, HttpOutcome::DataProcessingError, TooLargeText(shared.maxBytes));
             } else if ((transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) && answeredOther) {
-                Fail(r, HttpOutcome::ProtocolError, "HTTP status " + std::to_string(status));
+                FailDownload(r, HttpOutcome::ProtocolError, StatusText(status));
             } else {
                 std::string text = curl_easy_strerror(code);
                 if (curlError[0] != '\0') text += std::string(": ") + curlError;
-                Fail(r, HttpOutcome::ConnectionError, text);
+                FailDownload(r, HttpOutcome::ConnectionError, text);
             }
             break;
         }
@@ -278,7 +269,7 @@ void RunDownload(HttpDownload::Shared& shared) {
             curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
             if (location && location[0] != '\0') {
                 if (redirects >= HttpDownload::kMaxRedirects) {
-                    Fail(
+                    FailDownload(
                         r, HttpOutcome::ProtocolError,
                         "too many redirects (more than " + std::to_string(HttpDownload::kMaxRedirects) + ")");
                     break;
@@ -286,7 +277,7 @@ void RunDownload(HttpDownload::Shared& shared) {
                 std::string why;
                 ParsedUrl next;
                 if (!ParseUrl(location, &next, &why) || !CheckParsed(next, &why)) {
-                    Fail(r, HttpOutcome::ConnectionError, "redirect refused: " + why);
+                    FailDownload(r, HttpOutcome::ConnectionError, "redirect refused: " + why);
                     break;
                 }
                 url = location;
@@ -294,11 +285,9 @@ void RunDownload(HttpDownload::Shared& shared) {
             }
         }
         if (answered2xx) {
-            r.ok = true;
-            r.outcome = HttpOutcome::Success;
-            r.error.clear();
+            SucceedDownload(r);
         } else {
-            Fail(r, HttpOutcome::ProtocolError, "HTTP status " + std::to_string(status));
+            FailDownload(r, HttpOutcome::ProtocolError, StatusText(status));
         }
         break;
     }
@@ -319,11 +308,6 @@ void Worker(std::shared_ptr<HttpDownload::Shared> shared) {
     std::erase(registry.running, shared.get());
     --registry.inFlight;
     registry.idle.notify_all();
-}
-
-const HttpResult& PendingResult() {
-    static const HttpResult pending;
-    return pending;
 }
 
 }  // namespace
@@ -354,7 +338,7 @@ HttpDownload::~HttpDownload() {
 
 bool HttpDownload::Start(const std::string& url, double timeoutSeconds, size_t maxBytes) {
     if (shared_ && !shared_->done.load()) {
-        Log::Warning("HttpDownload: Start called while a download is still running; ignored");
+        WarnStartWhileRunning();
         return false;
     }
     if (thread_.joinable()) thread_.join();
@@ -366,22 +350,18 @@ bool HttpDownload::Start(const std::string& url, double timeoutSeconds, size_t m
     shared_->maxBytes = maxBytes;
 
     std::string why;
-    if (!(timeoutSeconds > 0.0) || !std::isfinite(timeoutSeconds)) {
-        Fail(shared_->result, HttpOutcome::ConnectionError,
-             "invalid time-out " + SecondsText(timeoutSeconds) + " s");
-    } else if (!CheckDownloadUrl(url, &why)) {
-        Fail(shared_->result, HttpOutcome::ConnectionError, "URL refused: " + why);
-    } else {
-        Registry& registry = TheRegistry();
-        {
-            std::lock_guard lock(registry.mutex);
-            ++registry.inFlight;
-            registry.running.push_back(shared_.get());
-        }
-        thread_ = std::thread(Worker, shared_);
+    if (!CheckDownloadStart(url, timeoutSeconds, &why)) {
+        FailDownload(shared_->result, HttpOutcome::ConnectionError, std::move(why));
+        shared_->done.store(true);
         return true;
     }
-    shared_->done.store(true);
+    Registry& registry = TheRegistry();
+    {
+        std::lock_guard lock(registry.mutex);
+        ++registry.inFlight;
+        registry.running.push_back(shared_.get());
+    }
+    thread_ = std::thread(Worker, shared_);
     return true;
 }
 
@@ -390,7 +370,7 @@ bool HttpDownload::IsDone() const {
 }
 
 const HttpResult& HttpDownload::Result() const {
-    return IsDone() ? shared_->result : PendingResult();
+    return IsDone() ? shared_->result : PendingDownloadResult();
 }
 
 void HttpDownload::JoinAll() {

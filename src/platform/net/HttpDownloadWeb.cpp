@@ -9,13 +9,12 @@
 // https page. A server on another origin must allow the page with CORS headers.
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "platform/core/Log.h"
 #include "platform/net/HttpDownload.h"
 #include "platform/net/HttpRules.h"
 
@@ -42,17 +41,6 @@ namespace {
 std::map<int, std::shared_ptr<HttpDownload::Shared>>& Running() {
     static auto* running = new std::map<int, std::shared_ptr<HttpDownload::Shared>>();
     return *running;
-}
-
-void Fail(HttpResult& r, HttpOutcome outcome, std::string error) {
-    r.ok = false;
-    r.outcome = outcome;
-    r.error = std::move(error);
-}
-
-const HttpResult& PendingResult() {
-    static const HttpResult pending;
-    return pending;
 }
 
 bool ParseUrl(const std::string& url, std::string& scheme, std::string& host, std::string* error) {
@@ -93,21 +81,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kezo_fetch_done(int id, int outcome, int st
     r.body = std::move(bytes);
     switch (outcome) {
         case 1:
-            r.ok = true;
-            r.outcome = HttpOutcome::Success;
-            r.error.clear();
+            SucceedDownload(r);
             break;
         case 2:
-            Fail(r, HttpOutcome::ConnectionError,
-                 message == "timeout" ? "timed out after " + SecondsText(shared->timeoutSeconds) + " s"
-                                      : message);
+            FailDownload(r, HttpOutcome::ConnectionError,
+                         message == "timeout" ? TimedOutText(shared->timeoutSeconds) : message);
             break;
         case 3:
-            Fail(r, HttpOutcome::ProtocolError, "HTTP status " + std::to_string(status));
+            FailDownload(r, HttpOutcome::ProtocolError, StatusText(status));
             break;
         case 4:
-            Fail(r, HttpOutcome::DataProcessingError,
-                 "response too large (more than " + std::to_string(shared->maxBytes) + " bytes)");
+            FailDownload(r, HttpOutcome::DataProcessingError, TooLargeText(shared->maxBytes));
             break;
         case 5: {
             // Where the redirects ended must pass the rules too, before anything of its answer counts.
@@ -117,21 +101,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kezo_fetch_done(int id, int outcome, int st
             std::string scheme, host, why;
             if (!ParseUrl(finalUrl, scheme, host, &why) || !CheckSchemeAndHost(scheme, host, &why)) {
                 r.body.clear();
-                Fail(r, HttpOutcome::ConnectionError, "redirect refused: " + why);
+                FailDownload(r, HttpOutcome::ConnectionError, "redirect refused: " + why);
             } else if (status < 200 || status >= 300) {
-                Fail(r, HttpOutcome::ProtocolError, "HTTP status " + std::to_string(status));
+                FailDownload(r, HttpOutcome::ProtocolError, StatusText(status));
             } else if (tooLarge) {
-                Fail(r, HttpOutcome::DataProcessingError,
-                     "response too large (more than " + std::to_string(shared->maxBytes) + " bytes)");
+                FailDownload(r, HttpOutcome::DataProcessingError, TooLargeText(shared->maxBytes));
             } else {
-                r.ok = true;
-                r.outcome = HttpOutcome::Success;
-                r.error.clear();
+                SucceedDownload(r);
             }
             break;
         }
         default:
-            Fail(r, HttpOutcome::ConnectionError, "the browser's fetch failed");
+            FailDownload(r, HttpOutcome::ConnectionError, "the browser's fetch failed");
             break;
     }
     shared->done = true;
@@ -149,7 +130,7 @@ HttpDownload::~HttpDownload() {
 
 bool HttpDownload::Start(const std::string& url, double timeoutSeconds, size_t maxBytes) {
     if (shared_ && !shared_->done) {
-        Log::Warning("HttpDownload: Start called while a download is still running; ignored");
+        WarnStartWhileRunning();
         return false;
     }
     static int nextId = 1;
@@ -159,17 +140,13 @@ bool HttpDownload::Start(const std::string& url, double timeoutSeconds, size_t m
     shared_->maxBytes = maxBytes;
 
     std::string why;
-    if (!(timeoutSeconds > 0.0) || !std::isfinite(timeoutSeconds)) {
-        Fail(shared_->result, HttpOutcome::ConnectionError,
-             "invalid time-out " + SecondsText(timeoutSeconds) + " s");
-    } else if (!CheckDownloadUrl(url, &why)) {
-        Fail(shared_->result, HttpOutcome::ConnectionError, "URL refused: " + why);
-    } else {
-        Running()[shared_->id] = shared_;
-        kezo_fetch_start(shared_->id, url.c_str(), timeoutSeconds * 1000.0, static_cast<double>(maxBytes));
+    if (!CheckDownloadStart(url, timeoutSeconds, &why)) {
+        FailDownload(shared_->result, HttpOutcome::ConnectionError, std::move(why));
+        shared_->done = true;
         return true;
     }
-    shared_->done = true;
+    Running()[shared_->id] = shared_;
+    kezo_fetch_start(shared_->id, url.c_str(), timeoutSeconds * 1000.0, static_cast<double>(maxBytes));
     return true;
 }
 
@@ -178,7 +155,7 @@ bool HttpDownload::IsDone() const {
 }
 
 const HttpResult& HttpDownload::Result() const {
-    return IsDone() ? shared_->result : PendingResult();
+    return IsDone() ? shared_->result : PendingDownloadResult();
 }
 
 // A page cannot block while the browser fetches (the answer only arrives once control returns to

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
-#include "platform/net/HttpDownload.h"
+#include "platform/core/Log.h"
 
 namespace kezo::platform {
 
@@ -20,10 +22,61 @@ bool CheckSchemeAndHost(const std::string& scheme, const std::string& host, std:
     return false;
 }
 
+namespace {
+
+// "%g" seconds, as the time-out texts show them.
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
+}
+
+}  // namespace
+
+bool CheckDownloadStart(const std::string& url, double timeoutSeconds, std::string* error) {
+    std::string why;
+    if (!(timeoutSeconds > 0.0) || !std::isfinite(timeoutSeconds)) {
+        why = "invalid time-out " + SecondsText(timeoutSeconds) + " s";
+    } else if (!CheckDownloadUrl(url, &why)) {
+        why = "URL refused: " + why;
+    } else {
+        return true;
+    }
+    if (error) *error = std::move(why);
+    return false;
+}
+
+void WarnStartWhileRunning() {
+    Log::Warning("HttpDownload: Start called while a download is still running; ignored");
+}
+
+void SucceedDownload(HttpResult& r) {
+    r.ok = true;
+    r.outcome = HttpOutcome::Success;
+    r.error.clear();
+}
+
+void FailDownload(HttpResult& r, HttpOutcome outcome, std::string error) {
+    r.ok = false;
+    r.outcome = outcome;
+    r.error = std::move(error);
+}
+
+const HttpResult& PendingDownloadResult() {
+    static const HttpResult pending;
+    return pending;
+}
+
+std::string TimedOutText(double timeoutSeconds) {
+    return "timed out after " + SecondsText(timeoutSeconds) + " s";
+}
+
+std::string TooLargeText(size_t maxBytes) {
+    return "response too large (more than " + std::to_string(maxBytes) + " bytes)";
+}
+
+std::string StatusText(long status) {
+    return "HTTP status " + std::to_string(status);
 }
 
 const char* HttpOutcomeName(HttpOutcome outcome) {
