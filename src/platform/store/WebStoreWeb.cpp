@@ -106,44 +106,39 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
 
 // Methods for files whose real methods are of version 3 (all the unix VFS makes); a file opened
 // with an older table gets the same layer without the calls it lacks.
-sqlite3_io_methods g_methods = {3,
-                                Close,
-                                Read,
-                                Write,
-                                Truncate,
-                                Sync,
-                                FileSize,
-                                Lock,
-                                Unlock,
-                                CheckReservedLock,
-                                FileControl,
-                                SectorSize,
-                                DeviceCharacteristics,
-                                ShmMap,
-                                ShmLock,
-                                ShmBarrier,
-                                ShmUnmap,
-                                Fetch,
-                                Unfetch};
-sqlite3_io_methods g_methodsV1 = {1,
-                                  Close,
-                                  Read,
-                                  Write,
-                                  Truncate,
-                                  Sync,
-                                  FileSize,
-                                  Lock,
-                                  Unlock,
-                                  CheckReservedLock,
-                                  FileControl,
-                                  SectorSize,
-                                  DeviceCharacteristics,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr};
+sqlite3_io_methods MethodsFor(int realVersion) {
+    sqlite3_io_methods m = {3,
+                            Close,
+                            Read,
+                            Write,
+                            Truncate,
+                            Sync,
+                            FileSize,
+                            Lock,
+                            Unlock,
+                            CheckReservedLock,
+                            FileControl,
+                            SectorSize,
+                            DeviceCharacteristics,
+                            ShmMap,
+                            ShmLock,
+                            ShmBarrier,
+                            ShmUnmap,
+                            Fetch,
+                            Unfetch};
+    if (realVersion < 3) {
+        m.iVersion = 1;
+        m.xShmMap = nullptr;
+        m.xShmLock = nullptr;
+        m.xShmBarrier = nullptr;
+        m.xShmUnmap = nullptr;
+        m.xFetch = nullptr;
+        m.xUnfetch = nullptr;
+    }
+    return m;
+}
+const sqlite3_io_methods g_methods = MethodsFor(3);
+const sqlite3_io_methods g_methodsV1 = MethodsFor(1);
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = reinterpret_cast<File*>(f);
