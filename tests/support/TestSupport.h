@@ -3,6 +3,7 @@
 // directory (tests never touch the player's store) and an optional assets directory.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -22,6 +23,9 @@ class TempDir {
     }
     ~TempDir() {
         std::error_code ec;
+        // A test may have taken the owner's rights on the directory away.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -29,6 +33,8 @@ class TempDir {
 
     const std::filesystem::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
+    // The path of `name` in the directory.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
     // Writes a file below the directory, creating folders.
     std::string Write(const std::string& relative, const std::string& text) const {
         auto file = path_ / relative;
@@ -40,6 +46,12 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// The bytes of a file, "" when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A headless engine for one test. `assets` may be empty for the source tree's assets.
 struct TestEngine {

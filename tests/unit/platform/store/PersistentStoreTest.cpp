@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 
+#include "TestSupport.h"
 #include "platform/core/Log.h"
 
 namespace kezo::platform {
@@ -22,29 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kezo-store-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
+using testing::TempDir;
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -206,7 +186,7 @@ std::string DamagedDatabase(const std::string& scratch) {
         for (int i = 0; i < 300; ++i)
             store->SetString("key" + std::to_string(i), std::string(200, 'v'));
     }
-    std::string bytes = ReadAll(scratch);
+    std::string bytes = ReadFile(scratch);
     EXPECT_GT(bytes.size(), 3 * 4096u);
     for (size_t i = 4096; i < 3 * 4096 && i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(0xA5);
@@ -233,14 +213,14 @@ TEST(StoreCorruption, UnreadableFileIsMovedAsideAndReported) {
         ASSERT_NE(store, nullptr);
 
         std::optional<fs::path> aside;
-        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
             std::string name = entry.path().filename().string();
             if (name.rfind(std::string(c.name) + ".db.corrupt-", 0) == 0 &&
                 name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos)
                 aside = entry.path();
         }
         ASSERT_TRUE(aside.has_value()) << "no moved-aside file";
-        EXPECT_EQ(ReadAll(aside->string()), c.bytes) << "the old bytes are kept, not lost";
+        EXPECT_EQ(ReadFile(aside->string()), c.bytes) << "the old bytes are kept, not lost";
         // "<name>.db.corrupt-YYYYmmdd-HHMMSS"
         EXPECT_EQ(aside->filename().string().size(), std::string(c.name).size() + 3 + 9 + 15);
 
@@ -271,9 +251,9 @@ TEST(StoreCorruption, SecondMoveInTheSameSecondGetsACounter) {
         ASSERT_NE(OpenOk(path), nullptr);
     }
     std::vector<std::string> contents;
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
+    for (const auto& entry : fs::directory_iterator(dir.path()))
         if (entry.path().filename().string().rfind("prefs.db.corrupt-", 0) == 0)
-            contents.push_back(ReadAll(entry.path().string()));
+            contents.push_back(ReadFile(entry.path().string()));
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"junk 0", "junk 1", "junk 2"}));
 }
@@ -296,7 +276,7 @@ TEST(StoreOpen, ImpossiblePathsFailWithAClearError) {
         EXPECT_EQ(PersistentStore::Open(c.path, &error), nullptr) << c.path;
         EXPECT_NE(error.find(c.mention), std::string::npos) << error;
     }
-    EXPECT_EQ(ReadAll(dir.File("plainfile")), "x");
+    EXPECT_EQ(ReadFile(dir.File("plainfile")), "x");
     EXPECT_TRUE(fs::is_directory(dir.File("adir")));
 }
 

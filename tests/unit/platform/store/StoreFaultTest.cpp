@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "TestSupport.h"
 #include "platform/core/Log.h"
 #include "platform/store/PersistentStore.h"
 
@@ -23,29 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "kezo-storefault-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
+using testing::TempDir;
 
 // A store with progress in it, closed as the game leaves it at exit.
 void WriteSave(const std::string& path) {
@@ -195,11 +175,11 @@ class FullTmpfs {
 };
 
 TEST(StoreFaults, FullDiskLeavesAHealthySaveInPlace) {
-    Scratch scratch;
+    TempDir scratch;
     FullTmpfs tmpfs(scratch.File("disk"));
     const std::string path = scratch.File("disk/prefs.sqlite");
     WriteSave(path);
-    const std::string before = ReadAll(path);
+    const std::string before = ReadFile(path);
     ASSERT_FALSE(before.empty());
     {
         std::optional<FullDiskVfs::Installed> injected;
@@ -215,7 +195,7 @@ TEST(StoreFaults, FullDiskLeavesAHealthySaveInPlace) {
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_EQ(log.CountContaining("moved it to"), 0);
         EXPECT_EQ(AsideFiles(fs::path(path).parent_path()), 0) << "a full disk is no corruption";
-        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_EQ(ReadFile(path), before);
     }
     if (tmpfs.mounted()) {
         fs::remove(scratch.File("disk/filler"));
@@ -258,13 +238,13 @@ TEST(StoreFaults, FileWithoutPermissionIsLeftAlone) {
     const fs::perms kept = root ? fs::perms::owner_all : fs::perms::none;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scratch scratch;
+        TempDir scratch;
         const std::string data = scratch.File("data");
         fs::create_directory(data);
         const std::string path = data + "/prefs.sqlite";
         WriteSave(path);
-        const std::string before = ReadAll(path);
-        fs::permissions(scratch.Path(), fs::perms::owner_all | r | x);
+        const std::string before = ReadFile(path);
+        fs::permissions(scratch.path(), fs::perms::owner_all | r | x);
         fs::permissions(path,
                         kept | (c.fileRead ? r : fs::perms::none) | (c.fileWrite ? w : fs::perms::none));
         fs::permissions(data, kept | r | x | (c.folderWrite ? w : fs::perms::none));
@@ -274,13 +254,13 @@ TEST(StoreFaults, FileWithoutPermissionIsLeftAlone) {
         fs::permissions(data, fs::perms::owner_all);
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(AsideFiles(data), 0) << "a permission problem is no corruption";
-        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_EQ(ReadFile(path), before);
         ExpectSaveReadsBack(path);
     }
 }
 
 TEST(StoreFaults, EmptyFileIsANewStoreWithAMessage) {
-    Scratch scratch;
+    TempDir scratch;
     const std::string path = scratch.File("prefs.sqlite");
     std::ofstream(path).close();
     ASSERT_EQ(fs::file_size(path), 0u);
@@ -290,7 +270,7 @@ TEST(StoreFaults, EmptyFileIsANewStoreWithAMessage) {
     ASSERT_NE(store, nullptr) << error;
     EXPECT_EQ(
         log.Count("Persistent store " + path + " is an empty file (0 bytes); starting a new store in it"), 1);
-    EXPECT_EQ(AsideFiles(scratch.Path()), 0);
+    EXPECT_EQ(AsideFiles(scratch.path()), 0);
     EXPECT_EQ(store->GetInt("levelReach", 1), 1);
     EXPECT_TRUE(store->SetInt("levelReach", 2));
     store.reset();
