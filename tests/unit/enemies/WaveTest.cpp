@@ -6,7 +6,7 @@
 #include "enemies/EnemyWaveSystem.h"
 #include "enemies/HandPointer.h"
 #include "platform/core/Resources.h"
-#include "unit/enemies/EnemyFixture.h"
+#include "unit/enemies/WaveFixture.h"
 #include "world/CameraFollow.h"
 
 namespace kezo::enemy_test {
@@ -14,11 +14,8 @@ namespace {
 
 using KEZO::EnemyWaveSystem;
 
-struct Wave : EnemyFixture {
-    kp::GameObject* arena = nullptr;
-    kp::GameObject* barrier = nullptr;
+struct Wave : WaveFixture {
     kp::GameObject* door = nullptr;
-    EnemyWaveSystem* waves = nullptr;
 
     bool WriteAssets() override {
         const std::string body = R"("tag": "Enemy", "layer": "Enemy", "components": [
@@ -37,10 +34,6 @@ struct Wave : EnemyFixture {
         return true;
     }
 
-    kp::GameObject* Child(kp::GameObject* g) {
-        g->transform()->SetParent(arena->transform(), true);
-        return g;
-    }
     // [enemy, enemy, barrier, enemy_lv1 placeholder, door, boss placeholder], left to right.
     void BuildLevel() {
         Floor();
@@ -48,11 +41,7 @@ struct Wave : EnemyFixture {
         Make("Roster")->AddComponent<KEZO::Master>();
         Make("Hint")->AddComponent<KEZO::HandPointer>();
         Make("CameraRig")->AddComponent<KEZO::CameraFollow>();
-        arena = Make("Waves");
-        Child(Enemy({1, 0, 0}, "First")->gameObject());
-        Child(Enemy({2, 0, 0}, "Second")->gameObject());
-        barrier = Child(Make("Barrier", {5, 1.5f, 0}));
-        barrier->AddComponent<kp::BoxCollider>()->size = {1, 3, 10};
+        FirstWave();
         Child(Make("Slot", {8, 0, 0.5f}, 0, "enemy_lv1"));
         door = Child(Make("Door", {12, 1.5f, 0}, 0, "Door"));
         auto* doorBox = door->AddComponent<kp::BoxCollider>();
@@ -61,15 +50,6 @@ struct Wave : EnemyFixture {
         door->AddComponent<KEZO::DoorControl>();
         Child(Make("BossSlot", {15, 0, 0}, 0, "enemy_boss"));
         waves = arena->AddComponent<EnemyWaveSystem>();
-    }
-    static void Kill(const kp::Ref<kp::GameObject>& enemy) {
-        ASSERT_TRUE(enemy);
-        enemy->GetComponent<KEZO::HealthSystem>()->SubstractHealth(1000);
-    }
-    // Moves the fighter stand-in to x and lets the physics report the contacts.
-    void WalkTo(float x) {
-        fighter->transform()->SetPosition({x, 0, 0});
-        Frames(3);
     }
     const KEZO::EnemyWave& Current() const {
         return waves->EnemyWaves[static_cast<size_t>(waves->currentWave)];

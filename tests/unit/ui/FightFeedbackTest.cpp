@@ -16,7 +16,7 @@
 #include "ui/BossIntro.h"
 #include "ui/ComboCounter.h"
 #include "ui/GoIndicator.h"
-#include "unit/enemies/EnemyFixture.h"
+#include "unit/enemies/WaveFixture.h"
 #include "world/CameraFollow.h"
 
 namespace kezo::enemy_test {
@@ -24,10 +24,7 @@ namespace {
 
 using KEZO::GLOBAL_VALUE;
 
-struct FightFeedback : EnemyFixture {
-    kp::GameObject* arena = nullptr;
-    kp::GameObject* barrier = nullptr;
-    KEZO::EnemyWaveSystem* waves = nullptr;
+struct FightFeedback : WaveFixture {
     KEZO::CameraFollow* camera = nullptr;
 
     bool WriteAssets() override {
@@ -50,10 +47,6 @@ struct FightFeedback : EnemyFixture {
         return true;
     }
 
-    kp::GameObject* Child(kp::GameObject* g) {
-        g->transform()->SetParent(arena->transform(), true);
-        return g;
-    }
     // [enemy, enemy, barrier at x 5, enemy, boss placeholder at x 9]; the level runs toward +x here.
     void BuildLevel() {
         Floor();
@@ -62,22 +55,10 @@ struct FightFeedback : EnemyFixture {
         camera = Make("CameraRig", {-3, 4, 10})->AddComponent<KEZO::CameraFollow>();
         camera->MinLeft = 20;
         camera->MaxRight = -20;
-        arena = Make("Waves");
-        Child(Enemy({1, 0, 0}, "First")->gameObject());
-        Child(Enemy({2, 0, 0}, "Second")->gameObject());
-        barrier = Child(Make("Barrier", {5, 1.5f, 0}));
-        barrier->AddComponent<kp::BoxCollider>()->size = {1, 3, 10};
+        FirstWave();
         Child(Enemy({7, 0, 0}, "Minion")->gameObject());
         Child(Make("BossSlot", {9, 0, 0}, 0, "enemy_boss"));
         waves = arena->AddComponent<KEZO::EnemyWaveSystem>();
-    }
-    static void Kill(const kp::Ref<kp::GameObject>& enemy) {
-        ASSERT_TRUE(enemy);
-        enemy->GetComponent<KEZO::HealthSystem>()->SubstractHealth(1000);
-    }
-    void WalkTo(float x) {
-        fighter->transform()->SetPosition({x, 0, 0});
-        Frames(3);
     }
     // Runs `seconds` of real time (the boss's intro holds game time still).
     void RunRealFor(double seconds) {
