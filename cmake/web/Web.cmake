@@ -54,19 +54,7 @@ target_link_libraries(kezo_platform PUBLIC
   ${KEZO_WEB_DEPS}/lib/libBulletDynamics.a ${KEZO_WEB_DEPS}/lib/libBulletCollision.a
   ${KEZO_WEB_DEPS}/lib/libLinearMath.a ${KEZO_WEB_DEPS}/lib/libsqlite3.a)
 
-set(KEZO_GAME_DIRS data level player enemies world ui audio ads boot)
-set(KEZO_GAME_SOURCES)
-foreach(dir ${KEZO_GAME_DIRS})
-  file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS src/${dir}/*.cpp)
-  list(APPEND KEZO_GAME_SOURCES ${dir_sources})
-endforeach()
-add_library(kezo_game OBJECT ${KEZO_GAME_SOURCES})
-target_link_libraries(kezo_game PUBLIC kezo_platform)
-
-file(GLOB KEZO_APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-list(REMOVE_ITEM KEZO_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-add_library(kezo_app OBJECT ${KEZO_APP_SOURCES})
-target_link_libraries(kezo_app PUBLIC kezo_game)
+include(${CMAKE_SOURCE_DIR}/cmake/GameTargets.cmake)
 
 add_executable(kezo src/app/web/main.cpp)
 target_link_libraries(kezo PRIVATE kezo_app kezo_game kezo_platform)
