@@ -86,8 +86,7 @@ def main():
     kezo = args[1] if len(args) > 1 else os.path.join(ROOT, "build", "kezo")
     raw, packed = download(build)
     print(f"download: {raw / 1e6:.2f} MB raw (target <= 12 MB), {packed / 1e6:.2f} MB gzip (target <= 5 MB)")
-    server, url = web_tests.serve(build)
-    try:
+    with web_tests.serving(build) as url:
         # With the shipped remote address the boot waits for the network (out of reach here) until
         # its time-out; a refused loopback address shows the page's own cost.
         for what, query in (("shipped remote address", ""),
@@ -104,9 +103,6 @@ def main():
             if os.path.exists(kezo):
                 line += f"; desktop offscreen {desktop_fight(kezo, *size):.1f} ms a frame"
             print(line, flush=True)
-    finally:
-        server.terminate()
-        server.wait()
     return 0
 
 

@@ -20,8 +20,7 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-web")
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "out", "web-screenshots")
     os.makedirs(out, exist_ok=True)
-    server, url = web_tests.serve(build)
-    try:
+    with web_tests.serving(build) as url:
         for name, device in DEVICES.items():
             with Browser() as browser:
                 page = browser.new_page(**device)
@@ -40,9 +39,6 @@ def main():
                 time.sleep(2.5)
                 page.screenshot(os.path.join(out, f"{name}-pause.png"))
             print(f"{name}: pictures in {out}")
-    finally:
-        server.terminate()
-        server.wait()
     return 0
 
 

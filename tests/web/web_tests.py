@@ -7,6 +7,7 @@ Each test opens the page with its address's options and reads how far the run go
 page's console (log lines, and trace lines with trace=1). --keep writes the screenshots taken.
 Ends with the line "N passed, N failed"; exits non-zero when a test failed."""
 import argparse
+import contextlib
 import http.server
 import json
 import os
@@ -63,6 +64,17 @@ def serve(directory, handler_class=None):
     line = proc.stdout.readline()
     check(" on http://" in line, f"the page server did not start: {line!r}")
     return proc, line.split(" on ", 1)[1].strip()
+
+
+@contextlib.contextmanager
+def serving(directory):
+    """The page's static server for a `with` block: gives its address, and stops it after."""
+    server, url = serve(directory)
+    try:
+        yield url
+    finally:
+        server.terminate()
+        server.wait()
 
 
 class RemoteFile(http.server.BaseHTTPRequestHandler):
@@ -353,28 +365,26 @@ def main():
             os.symlink(os.path.abspath(os.path.join(args.build, name)), os.path.join(site, name))
     with open(os.path.join(site, "blank.html"), "w") as f:
         f.write("<!doctype html><title>blank</title>")
-    server, url = serve(site)
     passed = failed = 0
     try:
-        for test in TESTS:
-            if args.only and args.only not in test.__name__:
-                continue
-            started = time.time()
-            # A browser each test: its own profile, so no test sees another's storage.
-            try:
-                with Browser() as browser:
-                    test(Context(browser, url, args.keep))
-                passed += 1
-                print(f"PASS {test.__name__} ({time.time() - started:.0f} s)", flush=True)
-            except (Fail, TimeoutError, RuntimeError, ConnectionError) as e:
-                failed += 1
-                print(f"FAIL {test.__name__} ({time.time() - started:.0f} s): {e}", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {test.__name__}:\n{traceback.format_exc()}", flush=True)
+        with serving(site) as url:
+            for test in TESTS:
+                if args.only and args.only not in test.__name__:
+                    continue
+                started = time.time()
+                # A browser each test: its own profile, so no test sees another's storage.
+                try:
+                    with Browser() as browser:
+                        test(Context(browser, url, args.keep))
+                    passed += 1
+                    print(f"PASS {test.__name__} ({time.time() - started:.0f} s)", flush=True)
+                except (Fail, TimeoutError, RuntimeError, ConnectionError) as e:
+                    failed += 1
+                    print(f"FAIL {test.__name__} ({time.time() - started:.0f} s): {e}", flush=True)
+                except Exception:
+                    failed += 1
+                    print(f"FAIL {test.__name__}:\n{traceback.format_exc()}", flush=True)
     finally:
-        server.terminate()
-        server.wait()
         shutil.rmtree(site, ignore_errors=True)
     print(f"web: {passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
