@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -62,9 +63,17 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), posted_(std::m
     }
 }
 
+uint64_t Engine::NextSystemsStamp() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Engine::~Engine() {
     world_->DestroyEverything();
+    // Systems going away may still look each other up: never from what was remembered.
+    systemsStamp_ = NextSystemsStamp();
     systems_.clear();
+    systemsStamp_ = NextSystemsStamp();
     Resources::Clear();
     world_.reset();
     scenes_.reset();

@@ -83,13 +83,24 @@ class Engine {
     S* AddSystem(std::unique_ptr<S> system) {
         S* raw = system.get();
         systems_.push_back(std::move(system));
+        systemsStamp_ = NextSystemsStamp();
         return raw;
     }
+    // Remembered for the engine and its list of systems as they are (a stamp no other engine or
+    // list has): callers ask for a system per object per frame, and the scan casts every system.
     template <class S>
     S* GetSystem() const {
+        thread_local uint64_t stamp = 0;
+        thread_local S* found = nullptr;
+        if (stamp == systemsStamp_) return found;
+        found = nullptr;
         for (const auto& s : systems_)
-            if (auto* t = dynamic_cast<S*>(s.get())) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<S*>(s.get())) {
+                found = t;
+                break;
+            }
+        stamp = systemsStamp_;
+        return found;
     }
 
     // Queues a callback to run on the main thread at the start of the next frame (thread-safe).
@@ -131,6 +142,8 @@ class Engine {
     std::unique_ptr<SceneManagerImpl> scenes_;
     std::unique_ptr<PersistentStore> store_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
+    static uint64_t NextSystemsStamp();
+    uint64_t systemsStamp_ = NextSystemsStamp();
     struct PostQueue;
     std::unique_ptr<PostQueue> posted_;
     bool quitRequested_ = false;
