@@ -6,7 +6,9 @@ runs cleared it, deaths, time to clear, the fighter's lowest and final health.
     tools/balance.py build/kezo --jobs 0 --levels 1-5 --seeds 1-3 --markdown
 
 A death is the fighter's health reaching 0 (a revive or a restart follows); a run that has not
-cleared the level within --frames counts as not cleared."""
+cleared the level within --frames counts as not cleared, and as stalled when nobody was hurt in its
+last minute (the fight stood still: a fault to look into rather than a hard level). --detail adds
+where the fighter lost its health: deaths and damage per wave, and the share each enemy type dealt."""
 import argparse
 import concurrent.futures
 import json
@@ -53,24 +55,50 @@ def play(kezo, assets, fighters, job, level, seed, frames):
                "--job", str(job), "--level", str(level), "--bot", "--seed", str(seed),
                "--until", "level-complete", "--frames", str(frames), "--trace", trace]
         proc = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        run = {"job": job, "level": level, "seed": seed, "cleared": False, "deaths": 0,
-               "time": None, "lowest": None, "final": None, "exit": proc.returncode}
+        run = {"job": job, "level": level, "seed": seed, "cleared": False, "stalled": False, "deaths": 0,
+               "time": None, "lowest": None, "final": None, "exit": proc.returncode,
+               "hurt_by": {}, "hurt_in_wave": {}, "deaths_in_wave": {}}
         hp = None
+        points = None
+        wave = 0
+        swings = {}  # enemy unit -> time its latest attack began
+        last_hit, end = 0.0, 0.0
         try:
             lines = open(trace, encoding="utf-8")
         except OSError:
             return run
         for line in lines:
             e = json.loads(line)
+            end = e["time"]
+            if e["event"] == "health":
+                last_hit = e["time"]
             if e["event"] == "health" and base_name(e["unit"]) in fighters:
                 hp = e["hp"] / max(e["max"], 1)
                 run["lowest"] = hp if run["lowest"] is None else min(run["lowest"], hp)
+                if points is not None and e["hp"] < points:
+                    # Blamed on the enemy whose swing began last, within the longest attack clip.
+                    recent = [(t, u) for u, t in swings.items() if e["time"] - t < 1.2]
+                    who = base_name(max(recent)[1]) if recent else "other"
+                    lost = points - e["hp"]
+                    run["hurt_by"][who] = run["hurt_by"].get(who, 0) + lost
+                    run["hurt_in_wave"][wave] = run["hurt_in_wave"].get(wave, 0) + lost
+                points = e["hp"]
                 if e["hp"] <= 0:
                     run["deaths"] += 1
+                    run["deaths_in_wave"][wave] = run["deaths_in_wave"].get(wave, 0) + 1
+            elif e["event"] == "state" and base_name(e["unit"]) not in fighters:
+                if e["state"] == "ATTACK":
+                    swings[e["unit"]] = e["time"]
+            elif e["event"] == "wave":
+                wave = e["index"] + 1
+            elif e["event"] == "scene":
+                points, swings = None, {}
             elif e["event"] == "level_complete":
                 run["cleared"] = True
                 run["time"] = e["time"]
                 run["final"] = hp
+        # Out of frames with nobody hurt for a minute: the fight stood still, not too hard.
+        run["stalled"] = not run["cleared"] and end - last_hit > 60
         return run
 
 
@@ -78,7 +106,8 @@ def table(runs, markdown):
     rows = {}
     for r in runs:
         rows.setdefault((r["job"], r["level"]), []).append(r)
-    head = ["job", "level", "cleared", "no-death clears", "deaths", "median time s", "lowest hp", "median final hp"]
+    head = ["job", "level", "cleared", "no-death clears", "deaths", "median time s", "lowest hp", "median final hp",
+            "stalled"]
     out = []
     if markdown:
         out.append("| " + " | ".join(head) + " |")
@@ -95,8 +124,32 @@ def table(runs, markdown):
                  str(sum(r["deaths"] for r in rs)),
                  f"{statistics.median(times):.0f}" if times else "-",
                  f"{min(lows):.0%}" if lows else "-",
-                 f"{statistics.median(finals):.0%}" if finals else "-"]
+                 f"{statistics.median(finals):.0%}" if finals else "-",
+                 str(sum(r["stalled"] for r in rs))]
         out.append("| " + " | ".join(cells) + " |" if markdown else "  ".join(f"{c:>15}" for c in cells))
+    return "\n".join(out)
+
+
+def detail(runs):
+    """Where the fighter lost its health: per level, deaths per wave and the share of the damage
+    each enemy type dealt (blamed on the enemy whose swing began last)."""
+    rows = {}
+    for r in runs:
+        rows.setdefault((r["job"], r["level"]), []).append(r)
+    out = []
+    for (job, level), rs in sorted(rows.items()):
+        deaths, waves, by = {}, {}, {}
+        for r in rs:
+            for k, v in r["deaths_in_wave"].items():
+                deaths[k] = deaths.get(k, 0) + v
+            for k, v in r["hurt_in_wave"].items():
+                waves[k] = waves.get(k, 0) + v
+            for k, v in r["hurt_by"].items():
+                by[k] = by.get(k, 0) + v
+        total = max(sum(by.values()), 1)
+        out.append(f"job {job} level {level:>2}: deaths by wave {dict(sorted(deaths.items()))}; "
+                   f"damage by wave {dict(sorted(waves.items()))}; damage by "
+                   + ", ".join(f"{k} {v / total:.0%}" for k, v in sorted(by.items(), key=lambda kv: -kv[1])))
     return "\n".join(out)
 
 
@@ -110,6 +163,7 @@ def main():
     ap.add_argument("--frames", type=int, default=60 * 60 * 8, help="frame limit of one run")
     ap.add_argument("--workers", type=int, default=os.cpu_count())
     ap.add_argument("--markdown", action="store_true")
+    ap.add_argument("--detail", action="store_true", help="also say where the fighter lost its health")
     a = ap.parse_args()
     counts = catalogue(a.assets)
     fighters = fighter_names(a.assets)
@@ -119,6 +173,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(a.workers) as pool:
         runs = list(pool.map(lambda w: play(os.path.abspath(a.kezo), a.assets, fighters, *w, a.frames), work))
     print(table(runs, a.markdown))
+    if a.detail:
+        print()
+        print(detail(runs))
     return 0
 
 
