@@ -506,7 +506,9 @@ bool EnemyActions::PitfallSpotted() {
     }
     const float ahead = (CapsuleRadius() + lookaheadDistance) * kp::NormalizedOrZero(moveDirection).x;
     const kp::Vec3 origin = transform()->position() + kp::Vec3(ahead, 0.3f, 0);
-    cliffSpotted = !kp::Physics::Raycast(origin, {0, -1, 0}, 1.0f, CollisionLayer);
+    // Ground a step lower is no pit: a unit knocked onto a crate steps down off it again, where
+    // looking only 0.7 below its feet kept it walking on the spot up there for good.
+    cliffSpotted = !kp::Physics::Raycast(origin, {0, -1, 0}, 1.5f, CollisionLayer);
     return cliffSpotted;
 }
 

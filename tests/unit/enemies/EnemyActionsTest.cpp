@@ -355,22 +355,30 @@ TEST_F(EnemyActions, WalkToStopsInsideTheBandAtWallsAtPitsAndInTheAir) {
     struct Case {
         const char* what;
         float proximity, margin;
-        int ground;  // 0 a wide floor, 1 a floor ending just ahead, 2 none (the unit hangs in the air)
+        // 0 a wide floor, 1 a floor ending just ahead, 2 none (the unit hangs in the air), 3 a
+        // crate a unit tall on the road, 4 a ledge two units above the road
+        int ground;
         bool wall;
         float speedX;  // expected x velocity: toward the fighter at -x is negative
     };
     const Case cases[] = {
-        {"approach", 1.4f, 0, 0, false, -1.95f},  {"inside the band", 5.5f, 1.0f, 0, false, 0},
-        {"back off", 7.0f, 1.0f, 0, false, 1.2f}, {"wall ahead", 1.4f, 0, 0, true, 0},
-        {"pit ahead", 1.4f, 0, 1, false, 0},      {"in the air", 1.4f, 0, 2, false, 0},
+        {"approach", 1.4f, 0, 0, false, -1.95f},    {"inside the band", 5.5f, 1.0f, 0, false, 0},
+        {"back off", 7.0f, 1.0f, 0, false, 1.2f},   {"wall ahead", 1.4f, 0, 0, true, 0},
+        {"pit ahead", 1.4f, 0, 1, false, 0},        {"in the air", 1.4f, 0, 2, false, 0},
+        {"off a crate", 1.4f, 0, 3, false, -1.95f}, {"off a high ledge", 1.4f, 0, 4, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
         if (c.ground == 0) Floor();
-        if (c.ground == 1) {
+        if (c.ground == 1 || c.ground >= 3) {
             kp::GameObject* ledge = Make("Ledge", {0, -0.5f, 0}, kp::Layers::Environment);
             ledge->AddComponent<kp::BoxCollider>()->size = {1, 1, 4};
+        }
+        if (c.ground >= 3) {
+            const float drop = c.ground == 3 ? 1.0f : 2.0f;
+            kp::GameObject* road = Make("Road", {0, -0.5f - drop, 0}, kp::Layers::Environment);
+            road->AddComponent<kp::BoxCollider>()->size = {60, 1, 10};
         }
         if (c.wall) {
             kp::GameObject* wall = Make("Wall", {-0.8f, 1.5f, 0}, kp::Layers::Environment);
