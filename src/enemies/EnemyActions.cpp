@@ -339,7 +339,8 @@ void EnemyActions::WalkTo(float proximityRange, float movementMargin) {
 
 bool EnemyActions::Step(const kp::Vec3& direction, float speed, bool backwards) {
     moveDirection = {direction.x, 0, direction.z};
-    if (!IsGrounded() || WallSpotted() || PitfallSpotted()) return false;
+    if (!IsGrounded() || WallSpotted()) return false;
+    if (PitfallSpotted() && !DetourAroundPit()) return false;
     // The speed the animator gets is the body's at the time of the call, before the new velocity.
     const float bodySpeed = rb ? glm::dot(rb->velocity(), rb->velocity()) : 0.0f;
     Move(kp::NormalizedOrZero(moveDirection), speed);
@@ -508,8 +509,34 @@ bool EnemyActions::PitfallSpotted() {
     const kp::Vec3 origin = transform()->position() + kp::Vec3(ahead, 0.3f, 0);
     // Ground a step lower is no pit: a unit knocked onto a crate steps down off it again, where
     // looking only 0.7 below its feet kept it walking on the spot up there for good.
-    cliffSpotted = !kp::Physics::Raycast(origin, {0, -1, 0}, 1.5f, CollisionLayer);
+    cliffSpotted = !kp::Physics::Raycast(origin, {0, -1, 0}, kPitProbeLength, CollisionLayer);
     return cliffSpotted;
+}
+
+bool EnemyActions::DetourAroundPit() {
+    // A pit across the way (a skylight, a trench) that ends in a lane beside this one: step into
+    // that lane, the one nearer the target first, and go round. Without it a unit and a fighter on
+    // the two sides of a pit each waited for the other. (A step straight along z looks for a pit
+    // under the unit itself, where the ground is.)
+    if (std::abs(moveDirection.x) < 1e-4f) return false;
+    const kp::Vec3 wanted = moveDirection;
+    const kp::Vec3 own = transform()->position();
+    const float ahead = (CapsuleRadius() + lookaheadDistance) * (moveDirection.x > 0 ? 1.0f : -1.0f);
+    const float towardTarget = target && target->transform()->position().z < own.z ? -1.0f : 1.0f;
+    for (const float side : {towardTarget, -towardTarget}) {
+        const float dz = side * kDetourLane;
+        const bool laneHasGround =
+            kp::Physics::Raycast(own + kp::Vec3(0, 0.3f, dz), {0, -1, 0}, kPitProbeLength, CollisionLayer);
+        const bool groundGoesOn = kp::Physics::Raycast(own + kp::Vec3(ahead, 0.3f, dz), {0, -1, 0},
+                                                       kPitProbeLength, CollisionLayer);
+        if (!laneHasGround || !groundGoesOn) continue;
+        moveDirection = {0, 0, side};
+        if (WallSpotted()) continue;
+        cliffSpotted = false;
+        return true;
+    }
+    moveDirection = wanted;
+    return false;
 }
 
 // ---- Being hit --------------------------------------------------------------------------------

@@ -401,6 +401,52 @@ TEST_F(EnemyActions, WalkToStopsInsideTheBandAtWallsAtPitsAndInTheAir) {
     }
 }
 
+// A pit across the unit's lane that ends beside it is walked round: the unit steps into the lane
+// where the ground goes on, toward the fighter's side first, and stands only when no lane within
+// reach has ground past the pit.
+TEST_F(EnemyActions, APitThatEndsInTheNextLaneIsWalkedRound) {
+    struct Case {
+        const char* what;
+        float bridgeZ;   // centre of the ground across the pit's x span (0: none)
+        float fighterZ;  // the fighter's depth
+        float speedZ;    // expected z velocity
+    };
+    const Case cases[] = {
+        {"ground goes on toward +z", 3, 0, 1.95f},
+        {"ground goes on toward -z", -3, 0, -1.95f},
+        {"both sides, the fighter's first", 3, -0.5f, -1.95f},
+        {"no way round", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        // The road with a pit at x -1.5 .. -0.5 across it, bridged for z on one side.
+        Make("Near", {14.75f, -0.5f, 0}, kp::Layers::Environment)->AddComponent<kp::BoxCollider>()->size = {
+            30.5f, 1, 10};
+        Make("Far", {-15.75f, -0.5f, 0}, kp::Layers::Environment)->AddComponent<kp::BoxCollider>()->size = {
+            28.5f, 1, 10};
+        if (c.bridgeZ != 0)
+            Make("Bridge", {-1, -0.5f, c.bridgeZ}, kp::Layers::Environment)
+                ->AddComponent<kp::BoxCollider>()
+                ->size = {1, 1, 4};
+        if (c.bridgeZ > 0 && c.fighterZ < 0)
+            Make("Other", {-1, -0.5f, -3}, kp::Layers::Environment)->AddComponent<kp::BoxCollider>()->size = {
+                1, 1, 4};
+        Fighter({-5, 0, c.fighterZ});
+        KEZO::EnemyAI* e = Enemy({0, 0, 0});
+        Quiet(e);
+        e->enemyTactic = ENEMYTACTIC::KEEPMEDIUMDISTANCE;
+        e->lookaheadDistance = 0.3f;
+        e->rb->useGravity = false;
+        Frames(2);
+        e->GetDistanceToTarget();
+        e->WalkTo(1.4f, 0);
+        EXPECT_NEAR(e->fixedVelocity.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(e->fixedVelocity.z, c.speedZ, 1e-4f);
+        EXPECT_EQ(e->cliffSpotted, c.speedZ == 0);
+    }
+}
+
 // Standing still is a horizontal stop: a unit in the air that its mind keeps telling to stand
 // (Ready every frame) falls to the floor all the same.
 TEST_F(EnemyActions, AStopKeepsTheFall) {
