@@ -110,7 +110,8 @@ std::span<const CrowdMember> EnemyManager::CrowdNear(float x, float reach) {
                                         [](const CrowdMember& m, float v) { return m.position.x < v; });
     const auto last = std::upper_bound(first, crowd_.end(), x + reach,
                                        [](float v, const CrowdMember& m) { return v < m.position.x; });
-    return {first, last};
+    // A pointer and a count: the web build's standard library has no span from two iterators.
+    return {crowd_.data() + (first - crowd_.begin()), static_cast<size_t>(last - first)};
 }
 
 float EnemyManager::CrowdWidestRadius() {
