@@ -47,6 +47,8 @@ constexpr float kAcrossLanes = 1.15f;     // depth gap an attack still bridges (
 constexpr float kAcrossLanesTime = 3.0f;  // seconds the next lane stays good enough after a long wait
 constexpr float kBlockedTime = 2.0f;      // seconds without closing on an enemy before looking for a prop
 constexpr float kSmashTime = 6.0f;        // seconds a prop that blocks the way is attacked at most
+constexpr float kErrandTime = 8.0f;       // seconds of errands without one done before one is given up
+constexpr float kErrandBreak = 2.0f;      // seconds without errands after which they start afresh
 
 float Now() {
     return kp::Time::time();
@@ -61,11 +63,16 @@ float LaneDistance(const Vec3& a, const Vec3& b) {
     return std::abs(a.x - b.x) + 1.5f * std::abs(a.z - b.z);
 }
 
+// `skip` are objects the bot has given up on.
 template <class T>
-kp::GameObject* NearestItem(const Vec3& from, float range) {
+kp::GameObject* NearestItem(const Vec3& from, float range,
+                            const std::vector<kp::Ref<kp::GameObject>>& skip = {}) {
     kp::GameObject* best = nullptr;
     float bestDistance = range;
     for (T* item : kp::FindObjectsOfType<T>()) {
+        if (std::any_of(skip.begin(), skip.end(),
+                        [item](const kp::Ref<kp::GameObject>& g) { return g.get() == item->gameObject(); }))
+            continue;
         const Vec3 at = item->transform()->position();
         if (std::abs(at.y - from.y) > kSameLevel) continue;
         const float d = LaneDistance(from, at);
@@ -120,6 +127,10 @@ void FighterBot::OnSceneUnloading() {
     smashUntil_ = -1;
     liftDecided_ = false;
     liftWanted_ = false;
+    errand_ = nullptr;
+    errandSince_ = -1;
+    errandSeen_ = -1;
+    givenUp_.clear();
 }
 
 void FighterBot::EndFrame() {
@@ -240,15 +251,33 @@ void FighterBot::Think(PlayerCombat& me, const Keys& keys) {
     }
     const bool enemyNear = target && nearest < kNearEnemy;
 
-    // Errands between fights: health when hurt, a weapon when empty-handed, diamonds, props.
+    // Errands between fights: health when hurt, a weapon when empty-handed, diamonds, props. When
+    // none is done for a while (a prop the bot cannot get at, or two crates by the back wall that
+    // take turns at being the nearer one as it steps between them) the one at hand is given up,
+    // or the bot would walk on the spot by them for good with the way on open. The clock runs
+    // from the start of the errands or the last one done; a fight or a walk on between them (an
+    // errand at the edge of the range drops out of it and back in as the bot steps) does not stop it
+    // unless it lasts.
+    if (now - errandSeen_ > kErrandBreak || !errand_ || !errand_->activeInHierarchy()) errandSince_ = -1;
     if (!enemyNear) {
         const HealthSystem* health = me.GetComponent<HealthSystem>();
         const bool hurt =
             health && health->MaxHp > 0 &&
             static_cast<float>(health->CurrentHp) < def_.healthWanted * static_cast<float>(health->MaxHp);
-        kp::GameObject* item = hurt ? NearestItem<HealthPickup>(p, def_.itemRange) : nullptr;
-        if (!item && !me.currentWeapon) item = NearestItem<WeaponPickup>(p, def_.itemRange);
-        if (!item && !target) item = NearestItem<DiamondPickup>(p, def_.itemRange);
+        kp::GameObject* item = hurt ? NearestItem<HealthPickup>(p, def_.itemRange, givenUp_) : nullptr;
+        if (!item && !me.currentWeapon) item = NearestItem<WeaponPickup>(p, def_.itemRange, givenUp_);
+        if (!item && !target) item = NearestItem<DiamondPickup>(p, def_.itemRange, givenUp_);
+        kp::GameObject* prop = item || target ? nullptr : NearestItem<BreakableObject>(p, 6.0f, givenUp_);
+        if (kp::GameObject* errand = item ? item : prop) {
+            if (errandSince_ < 0) errandSince_ = now;
+            errandSeen_ = now;
+            errand_ = errand;
+            if (now - errandSince_ > kErrandTime) {
+                givenUp_.emplace_back(errand);
+                errandSince_ = -1;
+                item = prop = nullptr;
+            }
+        }
         if (item) {
             goal_ = Goal::Fetch;
             const bool weapon = item->GetComponent<WeaponPickup>() != nullptr;
@@ -262,12 +291,10 @@ void FighterBot::Think(PlayerCombat& me, const Keys& keys) {
             WalkTo(p, item->transform()->position(), 0.3f, false);
             return;
         }
-        if (!target) {
-            if (kp::GameObject* prop = NearestItem<BreakableObject>(p, 6.0f)) {
-                goal_ = Goal::Smash;
-                Fight(me, *prop, keys);
-                return;
-            }
+        if (prop) {
+            goal_ = Goal::Smash;
+            Fight(me, *prop, keys);
+            return;
         }
     }
     if (target) {
@@ -373,8 +400,9 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
         // Held up on the way: a prop between the two that neither can pass (an enemy stops at a
         // wall, and the spot to strike from lies inside the prop) leaves the level without a way
         // on until someone breaks it.
+        // The same holds for the safe spot taken while waiting, which a prop may fill.
         const float gapToGoal = std::abs(goal.x - p.x) + std::abs(goal.z - p.z);
-        if (!foe || waiting || there) {
+        if (!foe || there) {
             blockedSince_ = -1;
         } else if (blockedSince_ < 0 || gapToGoal < blockedGap_ - 0.25f) {
             blockedSince_ = now;

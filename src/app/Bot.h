@@ -115,10 +115,14 @@ class FighterBot : public kp::EngineSystem {
     float blockedGap_ = 0;          // how far from its spot by the enemy it was then
     kp::Ref<kp::GameObject> blockingProp_;  // a prop in the way to an enemy, being broken
     double smashUntil_ = -1;                // game time the bot gives up on that prop
-    bool liftDecided_ = false;              // the floored enemy in reach has had its roll
-    bool liftWanted_ = false;               // and the roll said lift it
-    double nextTapAt_ = -1;                 // real time of the next touch on the panel's button
-    bool fingerDown_ = false;               // a touch began last frame and ends this one
+    kp::Ref<kp::GameObject> errand_;        // the item or prop fetched or smashed between fights
+    double errandSince_ = -1;               // game time of the start of the errands or the last one done
+    double errandSeen_ = -1;                // game time the bot was last on an errand
+    std::vector<kp::Ref<kp::GameObject>> givenUp_;  // errands not done in time, left alone
+    bool liftDecided_ = false;                      // the floored enemy in reach has had its roll
+    bool liftWanted_ = false;                       // and the roll said lift it
+    double nextTapAt_ = -1;                         // real time of the next touch on the panel's button
+    bool fingerDown_ = false;                       // a touch began last frame and ends this one
     kp::Vec2 fingerAt_{0};
 };
 

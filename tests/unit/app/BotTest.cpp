@@ -138,6 +138,32 @@ TEST_F(BotPlay, ReachesAnEnemyThatHoldsStillAtAPitsEdgeFromTheNextLane) {
     EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy at the pit's edge was never reached";
 }
 
+// What held Level_Dock between waves: with the way on open, a crate nearby that the bot cannot get
+// at (there, wedged by the back wall behind another crate) kept it walking on the spot by it for
+// good, facing away from the exit. Here the crate stands in a pen behind the fighter.
+TEST_F(BotPlay, GivesUpACrateItCannotGetAtAndWalksOn) {
+    auto box = [](const char* name, kp::Vec3 centre, kp::Vec3 size) {
+        kp::GameObject* g = kp::GameObject::Create(name);
+        g->SetLayer(kp::Layers::Environment);
+        g->transform()->SetPosition(centre);
+        g->AddComponent<kp::BoxCollider>()->size = size;
+    };
+    box("Floor", {-20, -0.5f, 0}, {80, 1, 10});
+    box("PenFront", {1.0f, 1, 0}, {0.2f, 2, 4.4f});
+    box("PenBack", {5.0f, 1, 0}, {0.2f, 2, 4.4f});
+    box("PenNear", {3.0f, 1, 2.1f}, {4.2f, 2, 0.2f});
+    box("PenFar", {3.0f, 1, -2.1f}, {4.2f, 2, 0.2f});
+    kp::Ref<kp::GameObject> crate(Spawn("Props/Crate", {3.0f, 0, 0}));
+    ASSERT_TRUE(crate);
+    kp::GameObject* fighter = Spawn("Player/Fighter1", {-0.5f, 0, 0});
+    ASSERT_NE(fighter, nullptr);
+
+    Frames(60 * 15);
+    EXPECT_TRUE(crate) << "the crate in the pen was reached after all: the fixture shows nothing";
+    EXPECT_LT(fighter->transform()->position().x, -4.0f) << "the bot never walked on";
+    EXPECT_EQ(engine->engine->GetSystem<KEZO::FighterBot>()->goal(), KEZO::FighterBot::Goal::Advance);
+}
+
 TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {
     kp::GameObject* level = kp::GameObject::Create("GameManager");
     level->AddComponent<KEZO::GameManager>()->isGameover = true;
