@@ -19,6 +19,19 @@ struct EnemyReactions : PlayerFixture {
         EXPECT_TRUE(e->enableAI);
         return e;
     }
+    // A shipped Thug a step in front of an untouchable fighter, waiting in range for its next
+    // attack (as a mind between two swings does), blocking `defendChance` % of the punches.
+    KEZO::EnemyAI* WaitingThug(int defendChance) {
+        SilentAudioPlayer();
+        Floor();
+        SpawnFighter({0, 0, 0});
+        health->invulnerable = true;
+        KEZO::EnemyAI* e = ShippedEnemy("Thug", {-1.0f, 0, 0});
+        RunUntil(Now() + 0.5);
+        e->attackInterval = 100;
+        e->defendChance = defendChance;
+        return e;
+    }
     static const std::string& AnimState(const KEZO::EnemyActions* e) {
         return e->animator->animator->currentStateName();
     }
@@ -56,15 +69,7 @@ TEST_F(EnemyReactions, AHitABlockAndAKnockDownPlayTheirClipsWithTheMindRunning) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
-        SilentAudioPlayer();
-        Floor();
-        SpawnFighter({0, 0, 0});
-        health->invulnerable = true;
-        KEZO::EnemyAI* e = ShippedEnemy("Thug", {-1.0f, 0, 0});
-        RunUntil(Now() + 0.5);
-        // It waits in range for its next attack, as a mind between two swings does.
-        e->attackInterval = 100;
-        e->defendChance = c.defendChance;
+        KEZO::EnemyAI* e = WaitingThug(c.defendChance);
         combat->PunchCombo[0].knockDown = c.knockDown;
         RunUntil(Now() + 0.3);
         ASSERT_EQ(AnimState(e), "Idle");
@@ -88,14 +93,7 @@ TEST_F(EnemyReactions, AHitABlockAndAKnockDownPlayTheirClipsWithTheMindRunning) 
 // A knock-down that cuts a block short plays through: the block's end, reported as the model
 // leaves the block, does not stand the flying enemy up.
 TEST_F(EnemyReactions, AKnockDownThatCutsABlockShortPlaysThrough) {
-    SilentAudioPlayer();
-    Floor();
-    SpawnFighter({0, 0, 0});
-    health->invulnerable = true;
-    KEZO::EnemyAI* e = ShippedEnemy("Thug", {-1.0f, 0, 0});
-    RunUntil(Now() + 0.5);
-    e->attackInterval = 100;
-    e->defendChance = 100;
+    KEZO::EnemyAI* e = WaitingThug(100);
     Press(INPUTACTION::PUNCH);
     while (AnimState(e) != "Defend" && Now() < 3)
         run().Step();
@@ -123,14 +121,7 @@ TEST_F(EnemyReactions, AKnockDownThatCutsABlockShortPlaysThrough) {
 // whole clip: the end of the first one, which the model reports as it starts over, does not
 // end the second.
 TEST_F(EnemyReactions, ABlockStartedOverPlaysItsWholeClip) {
-    SilentAudioPlayer();
-    Floor();
-    SpawnFighter({0, 0, 0});
-    health->invulnerable = true;
-    KEZO::EnemyAI* e = ShippedEnemy("Thug", {-1.0f, 0, 0});
-    RunUntil(Now() + 0.5);
-    e->attackInterval = 100;
-    e->defendChance = 100;
+    KEZO::EnemyAI* e = WaitingThug(100);
     int blocksEntered = 0;
     const kp::Animator* model = e->animator->animator;
     kp::Animator::stateEntered().Add(this, [&](kp::Animator& a, std::string_view state) {
