@@ -127,10 +127,7 @@ const std::string& TraceRun::UnitName(const kp::GameObject* unit) {
     const auto key = std::make_pair(unit->handleIndex(), unit->handleGeneration());
     auto it = names_.find(key);
     if (it != names_.end()) return it->second;
-    std::string base = unit->name();
-    constexpr std::string_view kClone = "(Clone)";
-    while (base.size() > kClone.size() && base.ends_with(kClone))
-        base.resize(base.size() - kClone.size());
+    const std::string base(kp::OriginalName(unit->name()));
     const int number = ++namesGiven_[base];
     return names_.emplace(key, base + "#" + std::to_string(number)).first->second;
 }

@@ -57,9 +57,7 @@ std::string BossIntro::BossName(const kp::GameObject* boss) {
     if (!boss) return "";
     if (const auto* enemy = boss->GetComponent<EnemyActions>(); enemy && !enemy->enemyName.empty())
         return enemy->enemyName;
-    std::string name = boss->name();
-    if (const size_t at = name.find("(Clone)"); at != std::string::npos) name.erase(at);
-    return name;
+    return std::string(kp::OriginalName(boss->name()));
 }
 
 void BossIntro::OnEnable() {

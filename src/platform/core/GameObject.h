@@ -109,6 +109,9 @@ class GameObject : public Object {
 
 // ---- Object operations (work on the current engine's world) ----
 
+// The name a copy was made from: `name` without the "(Clone)" suffixes Instantiate appends.
+std::string_view OriginalName(std::string_view name);
+
 // Copies an object or template with all children and components, at its own pose or the one
 // given, as a child of `parent` when given. Copies are named "<name>(Clone)". Handles inside
 // the copied hierarchy point at the copies.

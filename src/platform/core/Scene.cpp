@@ -397,6 +397,8 @@ GameObject* BuildTemplate(JsonRef root, const std::string& file, std::string* er
 
 namespace {
 
+constexpr std::string_view kCloneSuffix = "(Clone)";
+
 // A copy of `original` under `parent`, named "(Clone)", placed at `pose` (when given) before any
 // of its components wakes, so Awake and OnEnable already see it where it belongs.
 GameObject* InstantiatePlaced(const GameObject* original, Transform* parent,
@@ -418,7 +420,7 @@ GameObject* InstantiatePlaced(const GameObject* original, Transform* parent,
     {
         World::ActivationGuard guard(world);
         copy = CloneTree(original, parent, home);
-        copy->SetName(original->name() + "(Clone)");
+        copy->SetName(original->name() + std::string(kCloneSuffix));
         if (pose) {
             copy->transform()->SetPosition(pose->first);
             copy->transform()->SetRotation(pose->second);
@@ -429,6 +431,12 @@ GameObject* InstantiatePlaced(const GameObject* original, Transform* parent,
 }
 
 }  // namespace
+
+std::string_view OriginalName(std::string_view name) {
+    while (name.size() > kCloneSuffix.size() && name.ends_with(kCloneSuffix))
+        name.remove_suffix(kCloneSuffix.size());
+    return name;
+}
 
 GameObject* Instantiate(const GameObject* original, Transform* parent) {
     return InstantiatePlaced(original, parent, nullptr);
