@@ -158,6 +158,8 @@ void EnemyActions::OnStart() {
     if (!capsule) capsule = GetComponent<kp::CapsuleCollider>();
     if (!animator) animator = GetComponentInChildren<UnitAnimator>();
     if (!GFX && animator) GFX = animator->gameObject();
+    if (GFX) skeleton_ = GFX->GetComponent<kp::Animator>();
+    if (skeleton_) skeleton_->SetPosesUnseen(false);
 
     if (pickARandomName) enemyName = GetRandomName();
     if (!target) target = kp::FindWithTag(TagName::Player);
@@ -570,6 +572,7 @@ void EnemyActions::Hit(DamageObject& d) {
         if (animator) animator->SetAnimatorTrigger("PickedUp");
         const PlayerCombat* carrier = target->GetComponent<PlayerCombat>();
         if (carrier && carrier->weaponBone) {
+            if (skeleton_) skeleton_->PoseBones();
             const kp::Vec3 grip = pickupPos ? pickupPos->localPosition() : kp::Vec3(0, 1, 0);
             transform()->SetParent(carrier->weaponBone.get(), true);
             transform()->SetLocalPosition(kp::Vec3(0, 0.62f, 0) - grip);

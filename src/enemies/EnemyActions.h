@@ -26,6 +26,7 @@
 namespace kezo::platform {
 class Rigidbody;
 class CapsuleCollider;
+class Animator;
 }  // namespace kezo::platform
 
 namespace KEZO {
@@ -262,6 +263,9 @@ class EnemyActions : public kp::Component, public IDamagable {
     int reaction_ = 0;
     mutable float radius_ = 0;  // CapsuleRadius() as of frame radiusFrame_
     mutable int64_t radiusFrame_ = -1;
+    // The model's skeletal animator. A unit's logic reads its bones only when it is lifted (the
+    // grip), so a run that draws nothing poses them only then.
+    kp::Ref<kp::Animator> skeleton_;
 };
 
 }  // namespace KEZO

@@ -10,6 +10,7 @@
 #include "platform/anim/Skeleton.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
+#include "platform/render/RenderSystem.h"
 
 namespace kezo::platform {
 
@@ -152,6 +153,7 @@ void Animator::Bind() {
 }
 
 void Animator::Rebind() {
+    PoseBones();  // a bone found now keeps the pose it shows as its bind position
     Bind();
 }
 
@@ -164,12 +166,42 @@ Transform* Animator::BoneTransform(std::string_view bone) const {
     return bones_[static_cast<size_t>(i)].transform.get();
 }
 
+void Animator::SetPosesUnseen(bool poses) {
+    if (poses) PoseBones();
+    posesUnseen_ = poses;
+}
+
+void Animator::PoseBones() {
+    if (bonesStale_) WriteBones();
+}
+
 void Animator::Evaluate(float dt) {
     AnimatorStateMachine* m = stateMachine();
     if (!m) return;
     if (!bound_) Bind();
+    const bool pose = posesUnseen_ || Screen::drawsPictures();
+    m->SetPoseDeferred(!pose);
     m->Update(dt * (speed > 0 ? speed : 0.0f));
+    if (pose) {
+        WriteBones();
+    } else {
+        bonesStale_ = true;
+    }
+    if (applyRootMotion) {
+        const Vec3& delta = m->rootDelta();
+        if (glm::dot(delta, delta) > 0) {
+            Transform* self = transform();
+            self->SetLocalPosition(self->localPosition() +
+                                   self->localRotation() * (delta * self->localScale()));
+        }
+    }
+    m->Deliver(*this);
+}
 
+void Animator::WriteBones() {
+    bonesStale_ = false;
+    AnimatorStateMachine* m = stateMachine();
+    if (!m) return;
     const std::vector<Quat>& rotations = m->localRotations();
     const std::vector<Vec3>& offsets = m->positionOffsets();
     const bool movesPositions = m->movesBonePositions();
@@ -181,15 +213,6 @@ void Animator::Evaluate(float dt) {
         if (movesPositions)
             t->SetLocalPosition(bones_[i].bindPosition + offsets[i] * bones_[i].positionScale);
     }
-    if (applyRootMotion) {
-        const Vec3& delta = m->rootDelta();
-        if (glm::dot(delta, delta) > 0) {
-            Transform* self = transform();
-            self->SetLocalPosition(self->localPosition() +
-                                   self->localRotation() * (delta * self->localScale()));
-        }
-    }
-    m->Deliver(*this);
 }
 
 void Animator::OnAnimationMessage(std::string_view method, const AnimValue& arg) {

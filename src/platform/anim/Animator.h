@@ -63,6 +63,16 @@ class Animator : public Component, public AnimationReceiver {
     // Finds the bone transforms again (after the model's hierarchy changed).
     void Rebind();
 
+    // Whether the bones follow the pose while the screen draws nothing (on by default). The owner
+    // of a unit whose bones no logic reads unseen turns it off: then, in a run that draws nothing,
+    // the pose is neither worked out nor written to the bones until PoseBones asks for it, which
+    // the owner does before it reads a bone or hangs something on one. State machine, events and
+    // root motion run as ever.
+    void SetPosesUnseen(bool poses);
+    bool posesUnseen() const { return posesUnseen_; }
+    // Brings the bones to the pose of the last evaluation (nothing to do when they are there).
+    void PoseBones();
+
     // Advances by `dt` scaled seconds: state machine, pose, root motion, then events and state
     // reports. Called by the AnimationSystem; do not call it from inside an animation event.
     void Evaluate(float dt);
@@ -86,6 +96,7 @@ class Animator : public Component, public AnimationReceiver {
 
   private:
     void Bind();
+    void WriteBones();
 
     mutable std::unique_ptr<AnimatorStateMachine> machine_;
     struct BoundBone {
@@ -95,7 +106,9 @@ class Animator : public Component, public AnimationReceiver {
     };
     std::vector<BoundBone> bones_;
     bool bound_ = false;
-    int listSlot_ = -1;  // place in the list of enabled animators
+    bool posesUnseen_ = true;
+    bool bonesStale_ = false;  // the last evaluation's pose is not on the bones yet
+    int listSlot_ = -1;        // place in the list of enabled animators
 };
 
 // The engine system that evaluates every enabled animator once per frame in the animation phase,

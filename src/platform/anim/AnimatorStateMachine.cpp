@@ -31,6 +31,10 @@ AnimatorStateMachine::AnimatorStateMachine(std::shared_ptr<const AnimatorControl
         if (state.clip && state.clip->hasPositions()) movesPositions_ = true;
     }
     const size_t bones = c.skeleton() ? static_cast<size_t>(c.skeleton()->boneCount()) : 0;
+    for (int s = 0; s < c.stateCount(); ++s) {
+        const AnimState& state = c.state(s);
+        if (!state.clip || state.clip->boneCount() != static_cast<int>(bones)) posePure_ = false;
+    }
     rotations_.resize(bones);
     for (size_t b = 0; b < bones; ++b)
         rotations_[b] = c.skeleton()->bone(static_cast<int>(b)).restRotation;
@@ -203,6 +207,7 @@ void AnimatorStateMachine::StartTransition(const AnimTransition& t) {
     pending_.push_back({AnimNotification::Kind::StateExit, current_.state, nullptr});
     if (t.blend > 0) {
         if (fading_) {
+            MakePose();  // the fade starts from the pose of the last Update
             snapshotRotations_ = rotations_;
             snapshotPositions_ = positions_;
             sourceIsSnapshot_ = true;
@@ -305,7 +310,40 @@ void AnimatorStateMachine::Update(float dtIn) {
         if (weight >= 1) fading_ = false;
     }
     rootDelta_ += fading_ ? sourceRoot + (currentRoot - sourceRoot) * weight : currentRoot;
-    ComputePose(weight);
+    if (deferPose_) {
+        poseCurrent_ = current_;
+        poseSource_ = source_;
+        poseFading_ = fading_;
+        poseFromSnapshot_ = sourceIsSnapshot_;
+        poseWeight_ = weight;
+        poseStale_ = true;
+    } else {
+        ComputePose(weight);
+    }
+}
+
+void AnimatorStateMachine::SetPoseDeferred(bool deferred) {
+    deferred = deferred && posePure_;
+    if (deferred == deferPose_) return;
+    MakePose();
+    deferPose_ = deferred;
+}
+
+void AnimatorStateMachine::ComputeDeferredPose() {
+    poseStale_ = false;
+    // ComputePose reads the playback as it was when the pose was due; what has moved on since
+    // (a transition taken between two updates) is put back afterwards.
+    const Playback current = current_, source = source_;
+    const bool fading = fading_, fromSnapshot = sourceIsSnapshot_;
+    current_ = poseCurrent_;
+    source_ = poseSource_;
+    fading_ = poseFading_;
+    sourceIsSnapshot_ = poseFromSnapshot_;
+    ComputePose(poseWeight_);
+    current_ = current;
+    source_ = source;
+    fading_ = fading;
+    sourceIsSnapshot_ = fromSnapshot;
 }
 
 void AnimatorStateMachine::ComputePose(float weight) {

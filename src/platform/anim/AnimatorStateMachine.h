@@ -74,8 +74,21 @@ class AnimatorStateMachine {
 
     // Bone local rotations (rest included) and position offsets from rest, one per skeleton bone,
     // as of the last Update. Before the first Update: the rest pose.
-    const std::vector<Quat>& localRotations() const { return rotations_; }
-    const std::vector<Vec3>& positionOffsets() const { return positions_; }
+    const std::vector<Quat>& localRotations() const {
+        MakePose();
+        return rotations_;
+    }
+    const std::vector<Vec3>& positionOffsets() const {
+        MakePose();
+        return positions_;
+    }
+    // With deferral on, Update keeps what the pose depends on and leaves sampling and blending to
+    // the first read of it, so a machine whose pose nobody reads skips that work; every read
+    // gives the pose the eager machine would have had. Controllers whose pose depends on the pose
+    // before (a state without a clip of the skeleton's bones keeps the previous one) are always
+    // eager.
+    void SetPoseDeferred(bool deferred);
+    bool poseDeferred() const { return deferPose_; }
     // True when some clip of the controller moves bone positions (so only then write them).
     bool movesBonePositions() const { return movesPositions_; }
     // Root offset moved during the last Update, in model space (world units).
@@ -117,6 +130,10 @@ class AnimatorStateMachine {
     void Enter(int state, double time);
     void Advance(Playback& p, double dt, bool fireEvents, Vec3& root);
     void ComputePose(float weight);
+    void MakePose() const {
+        if (poseStale_) const_cast<AnimatorStateMachine*>(this)->ComputeDeferredPose();
+    }
+    void ComputeDeferredPose();
 
     std::shared_ptr<const AnimatorController> controller_;
     std::string label_;
@@ -130,6 +147,14 @@ class AnimatorStateMachine {
     float fadeElapsed_ = 0;
     float fadeDuration_ = 0;
     bool movesPositions_ = false;
+
+    // Deferred pose: what ComputePose was to be called with at the end of the last Update.
+    bool posePure_ = true;  // every state samples every bone, so the pose is a function of these
+    bool deferPose_ = false;
+    bool poseStale_ = false;
+    Playback poseCurrent_, poseSource_;
+    bool poseFading_ = false, poseFromSnapshot_ = false;
+    float poseWeight_ = 1;
 
     std::vector<Quat> rotations_, sourceRotations_, snapshotRotations_;
     std::vector<Vec3> positions_, sourcePositions_, snapshotPositions_;

@@ -219,6 +219,75 @@ TEST_F(AnimStateMachineTest, CrossFadeBlendsTheTwoPoses) {
     EXPECT_FALSE(machine_->inTransition());
 }
 
+// A deferred machine read now and then shows, bit for bit, the pose of one that poses every
+// update: through fades, fades cut short by another (which start from the pose of the last
+// update), two cross-fades between one pair of updates, triggers and exit-time transitions.
+TEST_F(AnimStateMachineTest, DeferredPoseIsThePoseOfAnEagerMachine) {
+    AnimatorStateMachine deferred(controller_);
+    deferred.Update(0);
+    deferred.SetPoseDeferred(true);
+    ASSERT_TRUE(deferred.poseDeferred());
+    struct Step {
+        void (*act)(AnimatorStateMachine&);
+        float dt;
+        bool read;
+    };
+    const Step steps[] = {
+        {[](AnimatorStateMachine& m) { m.SetFloat("Speed", 1); }, 0.05f, false},  // Idle -> Walk fades
+        {nullptr, 0.05f, true},
+        {[](AnimatorStateMachine& m) { m.CrossFade("Punch", 0.3f); }, 0.05f, false},  // cut short
+        {nullptr, 0.05f, false},
+        {[](AnimatorStateMachine& m) { m.CrossFade("Walk", 0.2f); }, 0.04f, true},  // cut short again
+        {[](AnimatorStateMachine& m) {
+             m.CrossFade("Idle", 0.2f);
+             m.CrossFade("Punch", 0.25f);
+         },
+         0.03f, false},
+        {nullptr, 0.1f, false},
+        {[](AnimatorStateMachine& m) { m.SetFloat("Speed", 0); }, 0.3f, true},
+        {[](AnimatorStateMachine& m) { m.SetTrigger("Punch"); }, 0.2f, false},
+        {nullptr, 0.45f, false},  // Punch ends part way through the update
+        {[](AnimatorStateMachine& m) { m.SetFloat("Speed", 1); }, 0.05f, false},
+        {[](AnimatorStateMachine& m) { m.Play("Walk", 0.5f); }, 0.07f, true},
+    };
+    int reads = 0;
+    for (const Step& step : steps) {
+        for (AnimatorStateMachine* m : {machine_.get(), &deferred}) {
+            if (step.act) step.act(*m);
+            m->Update(step.dt);
+            m->DiscardNotifications();
+        }
+        if (!step.read) continue;
+        ++reads;
+        const std::vector<Quat>& want = machine_->localRotations();
+        const std::vector<Quat>& got = deferred.localRotations();
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(want[i][k], got[i][k]) << "read " << reads << ", bone " << i;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(machine_->positionOffsets()[i][k], deferred.positionOffsets()[i][k]);
+        }
+        EXPECT_EQ(machine_->currentStateName(), deferred.currentStateName());
+    }
+    EXPECT_EQ(reads, 4);
+}
+
+// A state without a clip keeps the pose from before, so the pose is not a function of the
+// playback alone: such a machine stays eager. (Files always give a state a clip of the skeleton;
+// a controller made in code need not.)
+TEST_F(AnimStateMachineTest, APoseThatDependsOnTheOneBeforeIsNeverDeferred) {
+    auto bare = std::make_shared<AnimatorController>("bare", controller_->skeleton());
+    AnimState still;
+    still.name = "Still";
+    ASSERT_EQ(bare->AddState(still), 0);
+    AnimatorStateMachine m(bare);
+    m.SetPoseDeferred(true);
+    EXPECT_FALSE(m.poseDeferred());
+    machine_->SetPoseDeferred(true);
+    EXPECT_TRUE(machine_->poseDeferred());
+}
+
 TEST_F(AnimStateMachineTest, UnknownParametersWarnOnceAndChangeNothing) {
     LogCapture log;
     machine_->SetTrigger("Jump");

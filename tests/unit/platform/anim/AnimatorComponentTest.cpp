@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Transform.h"
+#include "platform/render/RenderSystem.h"
 #include "unit/platform/anim/AnimFixture.h"
 
 namespace kezo::platform::test {
@@ -112,6 +113,38 @@ TEST_F(AnimatorComponentTest, CopiesRunTheirOwnMachine) {
     EXPECT_EQ(animator_->currentStateName(), "Hit");
     EXPECT_EQ(a2->currentStateName(), "Idle");
     EXPECT_NE(a2->BoneTransform("arm"), animator_->BoneTransform("arm"));
+}
+
+// On a screen that draws nothing, an animator told its bones are unread leaves them alone until
+// asked, and then shows exactly the pose of one that posed every frame; its events and root
+// motion run as ever.
+TEST_F(AnimatorComponentTest, UnreadBonesArePosedWhenAsked) {
+    ASSERT_FALSE(Screen::drawsPictures());
+    GameObject* other = Instantiate(unit_);
+    Transform* otherModel = other->transform()->Find("Model");
+    Animator* unseen = otherModel->gameObject()->GetComponent<Animator>();
+    auto* unseenRecorder = otherModel->gameObject()->GetComponent<AnimMessageRecorder>();
+    (*engine_)->RunFrames(1);
+    unseen->SetPosesUnseen(false);
+    Transform* arm = animator_->BoneTransform("arm");
+    Transform* unseenArm = unseen->BoneTransform("arm");
+    const Quat before = unseenArm->localRotation();
+    for (Animator* a : {animator_, unseen})
+        a->Play("Punch");
+    (*engine_)->RunFor(0.25f);
+    EXPECT_NEAR(glm::degrees(glm::angle(arm->localRotation())), 90.0f, 0.5f);
+    EXPECT_EQ(unseenArm->localRotation(), before);
+    EXPECT_EQ(otherModel->localPosition(), model_->localPosition());
+    EXPECT_EQ(unseenRecorder->calls, recorder_->calls);
+    unseen->PoseBones();
+    EXPECT_EQ(unseenArm->localRotation(), arm->localRotation());
+
+    (*engine_)->RunFor(0.3f);  // back in Idle: the arm down again
+    EXPECT_NE(unseenArm->localRotation(), arm->localRotation());
+    unseen->SetPosesUnseen(true);  // posed at once, and every frame from then on
+    EXPECT_EQ(unseenArm->localRotation(), arm->localRotation());
+    (*engine_)->RunFor(0.1f);
+    EXPECT_EQ(unseenArm->localRotation(), arm->localRotation());
 }
 
 TEST_F(AnimatorComponentTest, ABrokenControllerFailsTheTemplateWithItsFile) {
