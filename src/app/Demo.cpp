@@ -1,6 +1,7 @@
 #include "app/Demo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "data/CatalogueValidator.h"
 #include "enemies/EnemyWaveSystem.h"
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
@@ -29,27 +31,43 @@ constexpr const char* kOutDir = "out";
 constexpr long kDemoFrames = 60L * 60L * 5L;  // five minutes of game time at 60 frames a second
 constexpr long kShotEvery = 600;
 
-// Level selection lays its buttons out in 130-unit cells 24 apart, eight a row, centred on the
-// 1920-unit canvas; the 1280x720 screen shows it at 2/3. The x of level 1's button in pixels.
+// A count read from the data file: a whole number from `lo` to `hi`, or `fallback` when the member
+// is absent. Anything else (a fraction, text, a number past the range, which a cast to int would
+// wrap into some other value) is reported and gives `fallback` too.
+int CountIn(platform::JsonRef value, const std::string& what, int lo, int hi, int fallback) {
+    if (!value.valid()) return fallback;
+    if (value.isInteger() && value.asInt() >= lo && value.asInt() <= hi)
+        return static_cast<int>(value.asInt());
+    Log::Warning("kezo --demo: data/LevelData.json: " + what + ": " + value.dump() +
+                 " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                 "; the demo takes " + std::to_string(fallback));
+    return fallback;
+}
+
+}  // namespace
+
 int LevelOneButtonX(const std::string& assetsDir) {
     int levels = 30;
     platform::JsonDocument doc;
     std::string error;
     if (doc.ParseFile(assetsDir + "/data/LevelData.json", &error) && doc.root().isObject()) {
         const platform::JsonRef root = doc.root();
-        const platform::JsonRef select = root.find("gameSelect");
-        const int job = select.isInteger() ? static_cast<int>(select.asInt()) : 0;
         const platform::JsonRef jobs = root.find("myReskinJob");
-        if (jobs.isArray() && job >= 0 && static_cast<size_t>(job) < jobs.size()) {
-            const platform::JsonRef number =
-                jobs[static_cast<size_t>(job)].find("myReskin_Job_Setting").find("NumberLevel");
-            if (number.isInteger()) levels = static_cast<int>(number.asInt());
+        const int jobCount = jobs.isArray() ? static_cast<int>(std::min<size_t>(jobs.size(), INT_MAX)) : 0;
+        const int job = CountIn(root.find("gameSelect"), "gameSelect", 0, std::max(jobCount - 1, 0), 0);
+        if (job < jobCount) {
+            const std::string at =
+                "myReskinJob[" + std::to_string(job) + "].myReskin_Job_Setting.NumberLevel";
+            levels = CountIn(jobs[static_cast<size_t>(job)].find("myReskin_Job_Setting").find("NumberLevel"),
+                             at, 1, KEZO::kMaxLevels, levels);
         }
     }
     const int columns = std::clamp(levels, 1, 8);
     const double firstX = 960.0 - (columns * 130 + (columns - 1) * 24) / 2.0 + 65.0;
     return static_cast<int>(firstX * 2.0 / 3.0 + 0.5);
 }
+
+namespace {
 
 // Taps on the 1280x720 screen (origin bottom-left): the first fighter, FIGHT, then level 1, at
 // frames the headless clock reaches with each screen shown.
