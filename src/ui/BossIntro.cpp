@@ -8,6 +8,7 @@
 #include "enemies/EnemyWaveSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "ui/Panel_Fly_Controler.h"
@@ -62,6 +63,7 @@ std::string BossIntro::BossName(const kp::GameObject* boss) {
 
 void BossIntro::OnEnable() {
     EnemyWaveSystem::OnBossSpawned.Add(this, &BossIntro::OnBossSpawned);
+    kp::SceneManager::sceneLoaded().Add(this, &BossIntro::OnSceneLoaded);
     clock_ = -1;
     bosses_.clear();
     if (group) group->alpha = 0;
@@ -69,8 +71,28 @@ void BossIntro::OnEnable() {
 
 void BossIntro::OnDisable() {
     EnemyWaveSystem::OnBossSpawned.Remove(this, &BossIntro::OnBossSpawned);
+    kp::SceneManager::sceneLoaded().Remove(this, &BossIntro::OnSceneLoaded);
     Release();
     clock_ = -1;
+}
+
+void BossIntro::OnSceneLoaded(const kp::SceneInfo&) {
+    // The screens outlive a level's reload or the way back to the menu: an intro that was
+    // running there ends with it, and the new scene's camera stays where that scene put it.
+    if (held_) {
+        held_ = false;
+        holding_ = false;
+        kp::Time::SetHeld(false);
+        kp::Trace::Event("boss_intro", {{"phase", "end"}});
+    }
+    if (clock_ >= 0) EndCard();
+}
+
+void BossIntro::EndCard() {
+    clock_ = -1;
+    bosses_.clear();
+    if (group) group->alpha = 0;
+    if (card && homeTaken_) card->SetAnchoredPosition(home_);
 }
 
 void BossIntro::OnBossSpawned(kp::GameObject* boss) {
@@ -98,8 +120,10 @@ void BossIntro::Hold() {
     if (held_) return;
     held_ = true;
     holding_ = true;
-    heldScale_ = kp::Time::timeScale() > 0 ? kp::Time::timeScale() : 1.0f;
-    kp::Time::SetTimeScale(0);
+    // A hold, not a time scale of 0: a hit stop or a slow motion that ends meanwhile, or a resume
+    // from the pause, sets the scale it restores underneath and leaves the intro holding; when
+    // the hold ends, the scale they left applies.
+    kp::Time::SetHeld(true);
     kp::Trace::Event("boss_intro", {{"phase", "start"}});
 }
 
@@ -108,8 +132,10 @@ void BossIntro::Release() {
     held_ = false;
     holding_ = false;
     if (CameraFollow* camera = CameraFollow::instance.get()) camera->transform()->SetPosition(rigHome_);
-    // A pause opened meanwhile keeps the game still; its resume sets the time going again.
-    if (kp::Time::timeScale() == 0 && !PausePanelShown()) kp::Time::SetTimeScale(heldScale_);
+    kp::Time::SetHeld(false);
+    // A pause opened meanwhile keeps the game still from here, as its own wait to stop the time
+    // would have run out while the intro held; its resume sets the time going again.
+    if (PausePanelShown()) kp::Time::SetTimeScale(0);
     kp::Trace::Event("boss_intro", {{"phase", "end"}});
 }
 
@@ -152,13 +178,11 @@ void BossIntro::Update() {
     // Real time: the scaled clock stands still during the hold.
     clock_ += kp::Time::unscaledDeltaTime();
 
-    // A pause or a scene change that set the time going again ends the hold.
-    if (held_ && (clock_ >= 2 * glideTime + restTime || kp::Time::timeScale() != 0)) Release();
+    // The hold lasts its full length whatever else sets the time scale meanwhile.
+    if (held_ && clock_ >= 2 * glideTime + restTime) Release();
 
     if (clock_ >= cardTime) {
-        clock_ = -1;
-        if (group) group->alpha = 0;
-        if (card) card->SetAnchoredPosition(home_);
+        EndCard();
         return;
     }
     std::string names;

@@ -7,14 +7,16 @@
 //
 // The hold is what keeps the intro fair: nothing moves or strikes while the camera is away from
 // the fighter, and the camera is back on the fighter, where the follow camera left it, before
-// time runs again. Holding() tells the frames of the hold apart (the trace marks its start and
-// end with "boss_intro" events).
+// time runs again. It is an engine hold (Time::SetHeld), so nothing else that sets the time scale
+// meanwhile ends it early, and what they set applies when it ends. Holding() tells the frames of the hold
+// apart (the trace marks its start and end with "boss_intro" events).
 #include <string>
 #include <vector>
 
 #include "platform/Alias.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -52,6 +54,9 @@ class BossIntro : public kp::Component {
     void LateUpdate() override;
 
   private:
+    void OnSceneLoaded(const kp::SceneInfo& scene);
+    // The card is gone and no intro runs.
+    void EndCard();
     void StartMusic();
     void Hold();
     void Release();
@@ -62,7 +67,6 @@ class BossIntro : public kp::Component {
     std::vector<kp::Ref<kp::GameObject>> bosses_;  // of the running intro
     float clock_ = -1;                             // seconds into the intro (-1: none)
     bool held_ = false;                            // this intro holds the time scale
-    float heldScale_ = 1;                          // the time scale before the hold
     kp::Vec3 rigHome_{0};                          // where the follow camera had the rig
     kp::Vec3 rigFocus_{0};                         // the rig on the boss
     kp::Vec2 home_{0};

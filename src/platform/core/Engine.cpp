@@ -122,7 +122,7 @@ void Engine::BeginFrame(float realDelta) {
     clock_.frameCount += 1;
     clock_.runFrameCount += 1;
     clock_.unscaledDeltaTime = unscaled;
-    clock_.deltaTime = unscaled * clock_.timeScale;
+    clock_.deltaTime = clock_.held ? 0.0f : unscaled * clock_.timeScale;
     clock_.unscaledTime += unscaled;
     clock_.time += clock_.deltaTime;
     // Headless runs keep real time virtual so that they reproduce frame for frame.

@@ -15,6 +15,7 @@ struct Clock {
     float unscaledDeltaTime = 0;   // unscaled length of this frame (clamped)
     float fixedDeltaTime = 0.02f;  // physics step length
     float timeScale = 1;
+    bool held = false;  // scaled time stands still whatever timeScale says (Time::SetHeld)
     float maximumDeltaTime = 1.0f / 3.0f;
     int64_t frameCount = 0;     // frames the game has run
     int64_t runFrameCount = 0;  // frames the program has run, those a full-screen ad paused too
@@ -40,6 +41,12 @@ class Time {
         clock().timeScale = !(scale > 0) ? 0 : scale > kMaxTimeScale ? kMaxTimeScale : scale;
     }
     static constexpr float kMaxTimeScale = 100;
+    // Holds scaled time still from the next frame on (a zero scaled step, no physics) without
+    // touching the time scale: what the game sets meanwhile (a slow motion or a hit stop ending,
+    // a pause, a resume) is kept and applies once the hold ends, and nothing it sets ends the
+    // hold early. One hold: the last call wins.
+    static void SetHeld(bool held) { clock().held = held; }
+    static bool held() { return clock().held; }
     static int64_t frameCount() { return clock().frameCount; }
     // Every frame the program has run, the game's own and those a full-screen ad paused the game
     // for (when the game gets no frame). Input scripts, the trace, --frames and --screenshot count these.

@@ -17,7 +17,9 @@
 #include "ui/ComboCounter.h"
 #include "ui/GoIndicator.h"
 #include "unit/enemies/WaveFixture.h"
+#include "world/CamSlowMotionDelay.h"
 #include "world/CameraFollow.h"
+#include "world/HitStop.h"
 
 namespace kezo::enemy_test {
 namespace {
@@ -241,7 +243,7 @@ TEST_F(FightFeedback, ABossIntroHoldsTheFightWhileTheCameraVisitsTheBoss) {
     const kp::Vec3 home = camera->transform()->position();
     WalkTo(5);
     ASSERT_TRUE(KEZO::BossIntro::Holding());
-    EXPECT_FLOAT_EQ(kp::Time::timeScale(), 0.0f);
+    EXPECT_TRUE(kp::Time::held());
     const float heldAt = Now();
     EXPECT_EQ(intro->txtName->text, "Big Sal");
     // Its music takes over.
@@ -258,11 +260,93 @@ TEST_F(FightFeedback, ABossIntroHoldsTheFightWhileTheCameraVisitsTheBoss) {
     // At the end the camera is where it was and time runs again; the card leaves after.
     RunRealFor(intro->glideTime + intro->restTime);
     EXPECT_FALSE(KEZO::BossIntro::Holding());
+    EXPECT_FALSE(kp::Time::held());
     EXPECT_FLOAT_EQ(kp::Time::timeScale(), 1.0f);
     EXPECT_GT(Now(), heldAt);
     RunRealFor(intro->cardTime);
     EXPECT_FALSE(intro->playing());
     EXPECT_FLOAT_EQ(intro->group->alpha, 0.0f);
+}
+
+// Hit stops, slow motions and the pause's resume set the time scale on their own clocks; none of
+// them may end the intro's hold early, and once all have ended the game runs at the speed the
+// last of them left.
+TEST_F(FightFeedback, ABossIntroHoldsItsFullLengthWhateverElseSetsTheTimeScale) {
+    enum class Other { HitStopBefore, HitStopDuring, SlowMotionEndingDuring, SlowMotionOutlasting, Resume };
+    struct Case {
+        const char* what;
+        Other other;
+        float scaleRightAfter;  // the time scale as the hold ends
+    };
+    const Case cases[] = {
+        {"a hit stop begun just before", Other::HitStopBefore, 1.0f},
+        {"a hit stop begun during", Other::HitStopDuring, 1.0f},
+        {"a slow motion ending during", Other::SlowMotionEndingDuring, 1.0f},
+        {"a slow motion outlasting it", Other::SlowMotionOutlasting, 0.2f},
+        {"the pause's resume", Other::Resume, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        Floor();
+        kp::GameObject* effects = Make("Main Camera");
+        auto* stop = effects->AddComponent<KEZO::HitStop>();
+        auto* slow = effects->AddComponent<KEZO::CamSlowMotionDelay>();
+        auto* intro = Hud<KEZO::BossIntro>("BossIntro");
+        KEZO::EnemyAI* boss = Enemy({4, 0, 0}, "Chief");
+        Frames(2);
+        const float length = 2 * intro->glideTime + intro->restTime;
+        if (c.other == Other::HitStopBefore) stop->Hold(8);
+        if (c.other == Other::SlowMotionEndingDuring) slow->StartSlowMotionDelay(0.5f);
+        Frames(1);
+        KEZO::EnemyWaveSystem::OnBossSpawned.Raise(boss->gameObject());
+        ASSERT_TRUE(KEZO::BossIntro::Holding());
+        const float heldAt = Now();
+        const double start = kp::Time::unscaledTime();
+        RunRealFor(0.3);
+        if (c.other == Other::HitStopDuring) stop->Hold(8);
+        if (c.other == Other::SlowMotionOutlasting) slow->StartSlowMotionDelay(length + 1.0f);
+        if (c.other == Other::Resume) kp::Time::SetTimeScale(1);
+        // Still to the last frame of the hold.
+        double endedEarly = 0;
+        while (kp::Time::unscaledTime() + 0.05 < start + length) {
+            run().Step();
+            if (!endedEarly && (!KEZO::BossIntro::Holding() || Now() != heldAt))
+                endedEarly = start + length - kp::Time::unscaledTime();
+        }
+        EXPECT_EQ(endedEarly, 0) << "the hold ended this many seconds early";
+        RunRealFor(0.1);
+        EXPECT_FALSE(KEZO::BossIntro::Holding());
+        EXPECT_FALSE(kp::Time::held());
+        EXPECT_FLOAT_EQ(kp::Time::timeScale(), c.scaleRightAfter);
+        EXPECT_GT(Now(), heldAt);
+        // Everything has ended: the game runs at its own speed, nothing is left frozen.
+        RunRealFor(2.0);
+        EXPECT_FALSE(stop->holding());
+        EXPECT_FLOAT_EQ(kp::Time::timeScale(), 1.0f);
+    }
+}
+
+// The screens outlive a reload of the level (or the way back to the menu): an intro running
+// there ends with the scene it belonged to, leaving no hold on the next one.
+TEST_F(FightFeedback, ASceneLoadEndsABossIntroAndItsHold) {
+    assets.Write("scenes/Next.json", R"({"name": "Next", "objects": []})");
+    auto* intro = Hud<KEZO::BossIntro>("BossIntro");
+    intro->group = Group(intro);
+    kp::DontDestroyOnLoad(intro->gameObject());
+    KEZO::EnemyAI* boss = Enemy({4, 0, 0}, "Chief");
+    Frames(2);
+    KEZO::EnemyWaveSystem::OnBossSpawned.Raise(boss->gameObject());
+    ASSERT_TRUE(KEZO::BossIntro::Holding());
+    RunRealFor(0.3);
+    ASSERT_TRUE(run().scenes().LoadNow("Next"));
+    EXPECT_FALSE(KEZO::BossIntro::Holding());
+    EXPECT_FALSE(kp::Time::held());
+    EXPECT_FALSE(intro->playing());
+    EXPECT_FLOAT_EQ(intro->group->alpha, 0.0f);
+    const float at = Now();
+    Frames(2);
+    EXPECT_GT(Now(), at);
 }
 
 TEST_F(FightFeedback, TheCameraVisitsTheBossOnlyWithinTheArenaBounds) {

@@ -122,6 +122,26 @@ TEST_F(SequenceFixture, PhysicsStepWaitsFollowTheFixedStep) {
     Time::SetTimeScale(1);
 }
 
+TEST_F(SequenceFixture, AHoldStopsScaledTimeWhateverTheScaleAndTheScaleSetMeanwhileAppliesAfter) {
+    runner->StartSequence(runner->EveryPhysicsStep());
+    runner->StartSequence(runner->WaitScaled(0.2f));
+    runner->StartSequence(runner->WaitUnscaled(0.2f));
+    Time::SetHeld(true);
+    const double at = Time::timeAsDouble();
+    const int steps = runner->physicsSteps;
+    Time::SetTimeScale(2);
+    engine->RunFor(0.5f);
+    EXPECT_EQ(Time::timeAsDouble(), at);
+    EXPECT_EQ(runner->physicsSteps, steps);
+    EXPECT_EQ(runner->steps, 1);  // only the unscaled wait ran out
+    EXPECT_FLOAT_EQ(Time::timeScale(), 2.0f);
+    Time::SetHeld(false);
+    engine->RunFor(0.1f);
+    EXPECT_NEAR(Time::timeAsDouble() - at, 0.2, 1e-3);  // at the scale set while held
+    EXPECT_EQ(runner->steps, 2);
+    Time::SetTimeScale(1);
+}
+
 TEST_F(SequenceFixture, EndOfFrameAndUntil) {
     bool flag = false;
     runner->StartSequence(runner->AtEndOfFrame());
