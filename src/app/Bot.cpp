@@ -43,6 +43,7 @@ constexpr float kStuckTime = 1.0f;        // seconds without progress that count
 constexpr float kSameLevel = 1.5f;        // items farther above or below are out of reach
 constexpr float kNearEnemy = 2.5f;        // an enemy this close stops errands
 constexpr float kWaitForEnemy = 1.5f;     // seconds waited for an enemy by a hole before looking why
+constexpr float kGateClearance = 0.8f;    // nearest a fighter gets to a closed gate along x
 constexpr float kAcrossLanes = 1.15f;     // depth gap an attack still bridges (half depth 1 and a body)
 constexpr float kAcrossLanesTime = 3.0f;  // seconds the next lane stays good enough after a long wait
 constexpr float kBlockedTime = 2.0f;      // seconds without closing on an enemy before looking for a prop
@@ -355,6 +356,9 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
         const float keep = foe ? def_.reach : def_.reach + 0.3f;
         // At the enemy's height: a fighter up on a prop judges the ground it is to step down to.
         Vec3 goal(e.x - side * keep, e.y, e.z);
+        // An enemy standing against the closed gate is struck from this side of it: the spot
+        // beyond it cannot be reached, and one that stays put there would hold the bot for good.
+        if (const float gateX = ClosedGateX(); goal.x < gateX + kGateClearance) goal.x = e.x + keep;
         // Never at the edge of a hole, where a knock-down ends in it: wait for the enemy to come out.
         const bool waiting = !SafeGround(goal);
         if (waiting) {
@@ -552,6 +556,16 @@ bool FighterBot::WalkTo(const Vec3& from, Vec3 goal, float tolerance, bool laneF
         stuckSince_ = now;
     }
     return false;
+}
+
+float FighterBot::ClosedGateX() {
+    const EnemyWaveSystem* waves = EnemyWaveSystem::instance.get();
+    if (!waves || waves->currentWave < 0 || waves->currentWave >= static_cast<int>(waves->EnemyWaves.size()))
+        return -std::numeric_limits<float>::infinity();
+    const EnemyWave& wave = waves->EnemyWaves[static_cast<size_t>(waves->currentWave)];
+    const kp::GameObject* gate = wave.AreaCollider ? wave.AreaCollider->gameObject() : wave.Door.get();
+    if (!gate || !gate->activeInHierarchy()) return -std::numeric_limits<float>::infinity();
+    return gate->transform()->position().x;
 }
 
 // No enemy about: on toward the way out of the cleared arena (its gate), else along -x.

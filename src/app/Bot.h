@@ -86,6 +86,8 @@ class FighterBot : public kp::EngineSystem {
     static bool GroundAt(const kp::Vec3& point);
     // Ground at the point and around it, far enough from any edge for a knock-down to land on.
     static bool SafeGround(const kp::Vec3& point);
+    // Where the current wave's closed gate stands along x; -infinity when there is none.
+    static float ClosedGateX();
 
     Def def_;
     std::mt19937 random_;

@@ -8,6 +8,7 @@
 #include "app/Bot.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyManager.h"
+#include "enemies/EnemyWaveSystem.h"
 #include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Layers.h"
@@ -162,6 +163,37 @@ TEST_F(BotPlay, GivesUpACrateItCannotGetAtAndWalksOn) {
     EXPECT_TRUE(crate) << "the crate in the pen was reached after all: the fixture shows nothing";
     EXPECT_LT(fighter->transform()->position().x, -4.0f) << "the bot never walked on";
     EXPECT_EQ(engine->engine->GetSystem<KEZO::FighterBot>()->goal(), KEZO::FighterBot::Goal::Advance);
+}
+
+// What held Level_Street (job 0 level 13, seed 3): the fighter and an enemy of the wave side by
+// side against the wave's closed barrier (the map's first one), the enemy a hair further from it
+// and a lane over. The spot the bot struck from lay on the enemy's far side, beyond the barrier,
+// and the enemy held still, so the bot pushed at the barrier for good; the spot on the open side
+// reaches it.
+TEST_F(BotPlay, StrikesAnEnemyAgainstTheClosedBarrierFromTheOpenSide) {
+    kp::GameObject* floor = kp::GameObject::Create("Floor");
+    floor->SetLayer(kp::Layers::Environment);
+    floor->transform()->SetPosition({-10, -0.5f, 0});
+    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    kp::GameObject* waves = kp::GameObject::Create("EnemyWaveSystem");
+    kp::GameObject* thug = Spawn("Enemies/Thug", {-17.32f, 0, 2.82f});
+    ASSERT_NE(thug, nullptr);
+    thug->transform()->SetParent(waves->transform());
+    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;        // holds still, as it did there
+    kp::GameObject* barrier = kp::GameObject::Create("Barrier");  // "Untagged": the wave's gate
+    barrier->transform()->SetPosition({-18, 4, -0.8f});
+    barrier->AddComponent<kp::BoxCollider>()->size = {0.6f, 8, 7.5f};
+    barrier->transform()->SetParent(waves->transform());
+    waves->AddComponent<KEZO::EnemyWaveSystem>();
+    ASSERT_NE(Spawn("Player/Fighter1", {-17.4f, 0, 2.29f}), nullptr);
+    kp::Ref<KEZO::HealthSystem> health(thug->GetComponent<KEZO::HealthSystem>());
+    const int full = health->CurrentHp;
+
+    Frames(2);
+    ASSERT_EQ(KEZO::EnemyWaveSystem::instance->currentWave, 0) << "no wave holds the thug";
+    ASSERT_TRUE(thug->activeInHierarchy());
+    Frames(60 * 10);
+    EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy against the barrier was never reached";
 }
 
 TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {
