@@ -99,6 +99,7 @@ def play(kezo, assets, fighters, job, level, seed, frames):
                 run["final"] = hp
         # Out of frames with nobody hurt for a minute: the fight stood still, not too hard.
         run["stalled"] = not run["cleared"] and end - last_hit > 60
+        run["stalled_wave"], run["stalled_since"] = wave, last_hit
         return run
 
 
@@ -164,6 +165,7 @@ def main():
     ap.add_argument("--workers", type=int, default=os.cpu_count())
     ap.add_argument("--markdown", action="store_true")
     ap.add_argument("--detail", action="store_true", help="also say where the fighter lost its health")
+    ap.add_argument("--stalled", action="store_true", help="also list the stalled runs, to replay them")
     a = ap.parse_args()
     counts = catalogue(a.assets)
     fighters = fighter_names(a.assets)
@@ -173,6 +175,14 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(a.workers) as pool:
         runs = list(pool.map(lambda w: play(os.path.abspath(a.kezo), a.assets, fighters, *w, a.frames), work))
     print(table(runs, a.markdown))
+    stalled = [r for r in runs if r["stalled"]]
+    if a.stalled and stalled:
+        print()
+        # The commands that replay each one, for its trace or a screenshot.
+        for r in stalled:
+            print(f"stalled: job {r['job']} level {r['level']} seed {r['seed']}: wave {r['stalled_wave']}, "
+                  f"nobody hurt after {r['stalled_since']:.0f} s "
+                  f"(--job {r['job']} --level {r['level']} --seed {r['seed']})")
     if a.detail:
         print()
         print(detail(runs))
