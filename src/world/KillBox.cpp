@@ -31,6 +31,9 @@ void KillBox::OnTriggerEnter(kp::Collider& other) {
     if ((RestartOnPlayerKill && IsPlayer(entering)) ||
         (RestartOnEnemyKill && entering->CompareTag(TagName::Enemy)))
         StartSequence(RestartLevel());
+    // An enemy lost here dies as one first: its wave counts it gone. Taken away without its death,
+    // it stayed on the wave's list for good, and the gate ahead never opened.
+    if (entering->CompareTag(TagName::Enemy)) entering->SendMessage("Death");
     kp::Destroy(entering);
 }
 

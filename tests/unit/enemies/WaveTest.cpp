@@ -8,6 +8,7 @@
 #include "platform/core/Resources.h"
 #include "unit/enemies/WaveFixture.h"
 #include "world/CameraFollow.h"
+#include "world/KillBox.h"
 
 namespace kezo::enemy_test {
 namespace {
@@ -139,6 +140,31 @@ TEST_F(Wave, ClearedGatesOpenTheWayAndTheFighterStartsEachNextWave) {
     Kill(chief);
     EXPECT_EQ(waves->currentWave, 3);
     EXPECT_TRUE(waves->allWavesCompleted());
+}
+
+// An enemy knocked past the end of a pit's dead ground (the Rooftop's skylight) falls on into the
+// kill box under the map. Taken away there without its death, it stayed on its wave's list, and
+// the gate ahead never opened.
+TEST_F(Wave, AnEnemyLostInAKillBoxIsGoneFromItsWave) {
+    Floor();
+    Fighter({-3, 0, 0});
+    FirstWave();
+    Child(Enemy({8, 0, 0}, "Next")->gameObject());
+    waves = arena->AddComponent<EnemyWaveSystem>();
+    kp::GameObject* pit = Make("KillBox", {0, -20, 0});
+    pit->AddComponent<kp::BoxCollider>()->isTrigger = true;
+    pit->GetComponent<kp::BoxCollider>()->size = {60, 2, 10};
+    pit->AddComponent<KEZO::KillBox>();
+    Frames(2);
+    const auto firstWave = waves->EnemyWaves[0].EnemyList;
+    ASSERT_EQ(firstWave.size(), 2u);
+    Kill(firstWave[0]);
+    firstWave[1]->transform()->SetPosition({2, -20, 0});
+    kp::Physics::SyncTransforms();
+    Frames(3);
+    EXPECT_FALSE(firstWave[1]) << "the kill box takes the enemy away";
+    EXPECT_EQ(waves->currentWave, 1) << "the wave still waits for the lost enemy";
+    EXPECT_TRUE(barrier->GetComponent<kp::BoxCollider>()->isTrigger) << "the barrier still blocks the way";
 }
 
 TEST_F(Wave, APlaceholderTheRosterCannotFillIsSkippedAndReported) {
