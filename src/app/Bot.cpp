@@ -43,7 +43,7 @@ constexpr float kStuckTime = 1.0f;        // seconds without progress that count
 constexpr float kSameLevel = 1.5f;        // items farther above or below are out of reach
 constexpr float kNearEnemy = 2.5f;        // an enemy this close stops errands
 constexpr float kWaitForEnemy = 1.5f;     // seconds waited for an enemy by a hole before looking why
-constexpr float kGateClearance = 0.8f;    // nearest a fighter gets to a closed gate along x
+constexpr float kWallRoom = 0.8f;         // room along x to strike an enemy with its back to a wall
 constexpr float kAcrossLanes = 1.15f;     // depth gap an attack still bridges (half depth 1 and a body)
 constexpr float kAcrossLanesTime = 3.0f;  // seconds the next lane stays good enough after a long wait
 constexpr float kBlockedTime = 2.0f;      // seconds without closing on an enemy before looking for a prop
@@ -356,9 +356,10 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
         const float keep = foe ? def_.reach : def_.reach + 0.3f;
         // At the enemy's height: a fighter up on a prop judges the ground it is to step down to.
         Vec3 goal(e.x - side * keep, e.y, e.z);
-        // An enemy standing against the closed gate is struck from this side of it: the spot
-        // beyond it cannot be reached, and one that stays put there would hold the bot for good.
-        if (const float gateX = ClosedGateX(); goal.x < gateX + kGateClearance) goal.x = e.x + keep;
+        // An enemy with its back to a wall (the closed gate, the level's end) is struck from its
+        // open side: the spot between it and the wall cannot be reached, and one that stays put
+        // there would hold the bot for good, pushing at the wall.
+        if (WallAlong(e, -side, kWallRoom)) goal.x = e.x + side * keep;
         // Never at the edge of a hole, where a knock-down ends in it: wait for the enemy to come out.
         const bool waiting = !SafeGround(goal);
         if (waiting) {
@@ -558,14 +559,14 @@ bool FighterBot::WalkTo(const Vec3& from, Vec3 goal, float tolerance, bool laneF
     return false;
 }
 
-float FighterBot::ClosedGateX() {
-    const EnemyWaveSystem* waves = EnemyWaveSystem::instance.get();
-    if (!waves || waves->currentWave < 0 || waves->currentWave >= static_cast<int>(waves->EnemyWaves.size()))
-        return -std::numeric_limits<float>::infinity();
-    const EnemyWave& wave = waves->EnemyWaves[static_cast<size_t>(waves->currentWave)];
-    const kp::GameObject* gate = wave.AreaCollider ? wave.AreaCollider->gameObject() : wave.Door.get();
-    if (!gate || !gate->activeInHierarchy()) return -std::numeric_limits<float>::infinity();
-    return gate->transform()->position().x;
+bool FighterBot::WallAlong(const Vec3& from, float direction, float distance) {
+    // What the fighter cannot pass: the level's walls and its closed gates, which stand still, not
+    // units or props (a fallen enemy lies on "Default" too). An opened gate is a trigger, which the
+    // ray does not see.
+    static const kp::LayerMask walls = kp::Layers::GetMask({LayerName::Environment, "Default"});
+    kp::RaycastHit hit;
+    return kp::Physics::Raycast(from + Vec3(0, 1.0f, 0), Vec3(direction, 0, 0), hit, distance, walls) &&
+           !hit.rigidbody();
 }
 
 // No enemy about: on toward the way out of the cleared arena (its gate), else along -x.

@@ -86,8 +86,9 @@ class FighterBot : public kp::EngineSystem {
     static bool GroundAt(const kp::Vec3& point);
     // Ground at the point and around it, far enough from any edge for a knock-down to land on.
     static bool SafeGround(const kp::Vec3& point);
-    // Where the current wave's closed gate stands along x; -infinity when there is none.
-    static float ClosedGateX();
+    // A wall or closed gate within `distance` of `from` along x, toward the sign of `direction`,
+    // at a body's height.
+    static bool WallAlong(const kp::Vec3& from, float direction, float distance);
 
     Def def_;
     std::mt19937 random_;

@@ -165,27 +165,40 @@ TEST_F(BotPlay, GivesUpACrateItCannotGetAtAndWalksOn) {
     EXPECT_EQ(engine->engine->GetSystem<KEZO::FighterBot>()->goal(), KEZO::FighterBot::Goal::Advance);
 }
 
-// What held Level_Street (job 0 level 13, seed 3): the fighter and an enemy of the wave side by
-// side against the wave's closed barrier (the map's first one), the enemy a hair further from it
-// and a lane over. The spot the bot struck from lay on the enemy's far side, beyond the barrier,
-// and the enemy held still, so the bot pushed at the barrier for good; the spot on the open side
-// reaches it.
-TEST_F(BotPlay, StrikesAnEnemyAgainstTheClosedBarrierFromTheOpenSide) {
+// An enemy standing with its back to a wall, the fighter squeezed in between, a hair nearer the
+// wall and a lane over; the enemy holds still. The spot the bot struck from lay between the two,
+// inside the wall, so the bot pushed at the wall for good; the spot on the open side reaches it.
+struct WallCase {
+    const char* what;
+    kp::Vec3 wallAt, wallSize;
+    int layer;
+    kp::Vec3 enemyAt, fighterAt;
+};
+
+void PrintTo(const WallCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BotByAWall : public BotPlay, public ::testing::WithParamInterface<WallCase> {};
+
+TEST_P(BotByAWall, StrikesTheEnemyFromItsOpenSide) {
+    const WallCase& c = GetParam();
     kp::GameObject* floor = kp::GameObject::Create("Floor");
     floor->SetLayer(kp::Layers::Environment);
-    floor->transform()->SetPosition({-10, -0.5f, 0});
-    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    floor->transform()->SetPosition({-6, -0.5f, 0});
+    floor->AddComponent<kp::BoxCollider>()->size = {30, 1, 10};
     kp::GameObject* waves = kp::GameObject::Create("EnemyWaveSystem");
-    kp::GameObject* thug = Spawn("Enemies/Thug", {-17.32f, 0, 2.82f});
+    kp::GameObject* thug = Spawn("Enemies/Thug", c.enemyAt);
     ASSERT_NE(thug, nullptr);
     thug->transform()->SetParent(waves->transform());
-    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;        // holds still, as it did there
-    kp::GameObject* barrier = kp::GameObject::Create("Barrier");  // "Untagged": the wave's gate
-    barrier->transform()->SetPosition({-18, 4, -0.8f});
-    barrier->AddComponent<kp::BoxCollider>()->size = {0.6f, 8, 7.5f};
-    barrier->transform()->SetParent(waves->transform());
+    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;  // holds still, as it did there
+    kp::GameObject* wall = kp::GameObject::Create(c.what);  // "Untagged": a barrier is the wave's gate
+    wall->SetLayer(c.layer);
+    wall->transform()->SetPosition(c.wallAt);
+    wall->AddComponent<kp::BoxCollider>()->size = c.wallSize;
+    if (c.layer == kp::Layers::Default) wall->transform()->SetParent(waves->transform());
     waves->AddComponent<KEZO::EnemyWaveSystem>();
-    ASSERT_NE(Spawn("Player/Fighter1", {-17.4f, 0, 2.29f}), nullptr);
+    ASSERT_NE(Spawn("Player/Fighter1", c.fighterAt), nullptr);
     kp::Ref<KEZO::HealthSystem> health(thug->GetComponent<KEZO::HealthSystem>());
     const int full = health->CurrentHp;
 
@@ -193,8 +206,27 @@ TEST_F(BotPlay, StrikesAnEnemyAgainstTheClosedBarrierFromTheOpenSide) {
     ASSERT_EQ(KEZO::EnemyWaveSystem::instance->currentWave, 0) << "no wave holds the thug";
     ASSERT_TRUE(thug->activeInHierarchy());
     Frames(60 * 10);
-    EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy against the barrier was never reached";
+    EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy by the " << c.what << " was never reached";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BotPlay, BotByAWall,
+    ::testing::Values(
+        // Level_Street, job 0 level 13 seed 3: the wave's closed barrier, past the enemy along -x.
+        WallCase{"Barrier",
+                 {-18, 4, -0.8f},
+                 {0.6f, 8, 7.5f},
+                 kp::Layers::Default,
+                 {-17.32f, 0, 2.82f},
+                 {-17.4f, 0, 2.29f}},
+        // Level_Dock, job 0 level 15 seed 9: the west wall at the level's start, past it along +x.
+        WallCase{"Wall_West",
+                 {6, 2, 0},
+                 {0.4f, 4, 16},
+                 kp::Layers::Environment,
+                 {5.28f, 0, 1.72f},
+                 {5.47f, 0, 0.73f}}),
+    [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.what); });
 
 TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {
     kp::GameObject* level = kp::GameObject::Create("GameManager");
