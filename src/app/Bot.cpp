@@ -43,6 +43,8 @@ constexpr float kStuckTime = 1.0f;        // seconds without progress that count
 constexpr float kSameLevel = 1.5f;        // items farther above or below are out of reach
 constexpr float kNearEnemy = 2.5f;        // an enemy this close stops errands
 constexpr float kWaitForEnemy = 1.5f;     // seconds waited for an enemy by a hole before looking why
+constexpr float kUpOnAProp = 0.5f;        // an enemy this much above the fighter stands on something
+constexpr float kUnderEnemy = 1.0f;       // lane distance from an enemy up high of the prop it is on
 constexpr float kWallRoom = 0.8f;         // room along x to strike an enemy with its back to a wall
 constexpr float kAcrossLanes = 1.15f;     // depth gap an attack still bridges (half depth 1 and a body)
 constexpr float kAcrossLanesTime = 3.0f;  // seconds the next lane stays good enough after a long wait
@@ -400,6 +402,18 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
                 wanted_.clear();
                 Fight(me, *prop, keys);
                 return;
+            }
+            // One thrown up onto a crate may stand there for good (walking on the spot at a wall):
+            // the prop under it is broken, however long the walk to it takes, and it comes down.
+            if (e.y - p.y > kUpOnAProp) {
+                if (kp::GameObject* prop = NearestItem<BreakableObject>(e, kUnderEnemy)) {
+                    blockingProp_ = prop;
+                    smashUntil_ = now + kSmashTime;
+                    goal_ = Goal::Smash;
+                    wanted_.clear();
+                    Fight(me, *prop, keys);
+                    return;
+                }
             }
         }
         // Held up on the way: a prop between the two that neither can pass (an enemy stops at a

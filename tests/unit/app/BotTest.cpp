@@ -228,6 +228,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {5.47f, 0, 0.73f}}),
     [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.what); });
 
+// What held Level_Rooftop_PG (job 1 level 30, seed 10): a Brawler thrown onto a crate by the front
+// wall walked on the spot up there, and the bot waited on the floor for it to come down, the
+// ground beside the enemy's feet being no ground at its height. The crate under it goes.
+TEST_F(BotPlay, BreaksTheCrateAnEnemyStandsOnWhenItDoesNotComeDown) {
+    kp::GameObject* floor = kp::GameObject::Create("Floor");
+    floor->SetLayer(kp::Layers::Environment);
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    kp::Ref<kp::GameObject> crate(Spawn("Props/Crate", {0, 0, 0}));
+    ASSERT_TRUE(crate);
+    kp::GameObject* thug = Spawn("Enemies/Thug", {0, 1.05f, 0});
+    ASSERT_NE(thug, nullptr);
+    thug->GetComponent<KEZO::EnemyAI>()->enableAI = false;  // stays up there, as it did there
+    ASSERT_NE(Spawn("Player/Fighter1", {-5, 0, 0}), nullptr);
+    kp::Ref<KEZO::HealthSystem> health(thug->GetComponent<KEZO::HealthSystem>());
+    const int full = health->CurrentHp;
+
+    Frames(30);
+    ASSERT_GT(thug->transform()->position().y, 0.9f) << "the thug is not up on the crate";
+    Frames(60 * 10);
+    EXPECT_FALSE(crate) << "the crate under the enemy still stands";
+    EXPECT_TRUE(!health || health->CurrentHp < full) << "the enemy on the crate was never reached";
+}
+
 TEST_F(BotPlay, TapsToRestartOnceTheFighterIsGone) {
     kp::GameObject* level = kp::GameObject::Create("GameManager");
     level->AddComponent<KEZO::GameManager>()->isGameover = true;
