@@ -212,8 +212,16 @@ class EnemyActions : public kp::Component, public IDamagable {
     // The cry 0.2 s after the throw starts.
     kp::Sequence SoundAhh();
     // Keeps a landing unit within `_DisMax` world units of the target and puts it back at depth
-    // `_PosZ`.
+    // `_PosZ`. A spot so found that is not free ground (see FreeGroundAt) gives way to the nearest
+    // one that is along the fight's line: closer to the target, else on its other side, else
+    // where the unit landed.
     void Check_Teleport_OnGround(float _DisMax, float _PosZ);
+    // The unit could stand with its feet at `feet`: its body inside no collider it collides with,
+    // ground (not dead ground) within kPitProbeLength below, and no wall or closed gate between
+    // it and `from` (the thrower's feet).
+    bool FreeGroundAt(const kp::Vec3& feet, const kp::Vec3& from) const;
+    static constexpr float kLandingProbeUp = 1.0f;     // the landing's ground probe starts this high
+    static constexpr float kLandingSearchStep = 0.3f;  // spacing of the spots tried toward the thrower
 
     // Creates the resource "HitEffect" at a world position, unrotated.
     void ShowHitEffectAtPosition(const kp::Vec3& position);
@@ -244,6 +252,8 @@ class EnemyActions : public kp::Component, public IDamagable {
     // Waits until the model has taken the knock-down's first trigger (one frame): for a flight
     // that may land at once (a throw's).
     kp::Sequence ModelTakesKnockDown();
+    // Check_Teleport_OnGround's spot `spot` if it is free ground, else the nearest that is (see there).
+    kp::Vec3 ClearLandingSpot(const kp::Vec3& spot, const kp::Vec3& landed, const kp::Vec3& from) const;
     // Step 6 of the knock-down (landing); `thrown` adds the thrown landing's damage.
     void Land(bool thrown);
     // Steps 7 to 9 of the knock-down: slide out, lie, stand up. Ends early when `self` goes, or

@@ -1,13 +1,17 @@
 // The timed sequences that take an enemy off its feet and back: the knock-down, the ground hit
 // and the thrown flight of the pick-up game.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "audio/GlobalAudioPlayer.h"
 #include "enemies/EnemyActions.h"
+#include "level/GameManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "player/HealthSystem.h"
@@ -172,6 +176,7 @@ kp::Sequence EnemyActions::KnockDownSequence_Ix(kp::Ref<kp::GameObject> inflicto
 
 void EnemyActions::Check_Teleport_OnGround(float _DisMax, float _PosZ) {
     kp::Vec3 own = transform()->position();
+    const kp::Vec3 landed = own;
     if (target) {
         // The AI refreshes the distance each frame only while it thinks; the landing needs it now.
         const kp::Vec3 aim = target->transform()->position();
@@ -186,7 +191,92 @@ void EnemyActions::Check_Teleport_OnGround(float _DisMax, float _PosZ) {
         own.z = _PosZ;
         transform()->SetPosition(own);
     }
+    if (target && capsule) {
+        const kp::Vec3 spot = ClearLandingSpot(own, landed, target->transform()->position());
+        if (spot != own) {
+            own = spot;
+            transform()->SetPosition(own);
+            kp::Log::Info("Check_Teleport_OnGround, blocked there, lands at " + PositionText(own));
+        }
+    }
     if (rb) rb->SetPosition(own);
+}
+
+namespace {
+
+// The layers a unit on `layer` collides with: what it may not be placed inside.
+kp::LayerMask SolidFor(int layer) {
+    kp::LayerMask mask;
+    for (int other = 0; other < 32; ++other)
+        if (!kp::Physics::GetIgnoreLayerCollision(layer, other)) mask.value |= 1u << other;
+    return mask;
+}
+
+}  // namespace
+
+bool EnemyActions::FreeGroundAt(const kp::Vec3& feet, const kp::Vec3& from) const {
+    // The capsule's bounds are of the body's pose, which a placement moves only at its end.
+    const kp::Bounds b = capsule->bounds();
+    const kp::Vec3 offset = b.center - (rb ? rb->position() : transform()->position());
+    const float radius = CapsuleRadius();
+    // Slimmer than the body by the ground probe's inset and lifted off the floor by the landing
+    // probe's reach, so the floor it stands on and a wall it rests against are not "inside".
+    const float inset = 0.2f * radius;
+    const float lift = 0.2f;
+    const float half = std::max(b.extents.y - radius, 0.0f);
+    const kp::Vec3 centre = feet + offset;
+    const kp::Vec3 top = centre + kp::Vec3(0, half, 0);
+    kp::Vec3 bottom = centre - kp::Vec3(0, half, 0) + kp::Vec3(0, lift, 0);
+    if (bottom.y > top.y) bottom = top;
+    const kp::LayerMask solid = SolidFor(gameObject()->layer());
+    if (kp::Physics::CheckCapsule(bottom, top, radius - inset, solid)) return false;
+
+    // Ground within a step's drop under the feet, and not dead ground (a pit, water).
+    kp::LayerMask dead;
+    if (GameManager::instance) dead = GameManager::instance->DeadGround_Layer;
+    kp::RaycastHit hit;
+    const kp::LayerMask ground{CollisionLayer.value | dead.value};
+    if (!kp::Physics::Raycast(feet + kp::Vec3(0, kLandingProbeUp, 0), {0, -1, 0}, hit,
+                              kLandingProbeUp + kPitProbeLength, ground))
+        return false;
+    if (hit.collider && dead.Contains(hit.collider->gameObject()->layer())) return false;
+
+    // On the thrower's side of every wall and closed gate: a straight way at body height from the
+    // thrower. Breakables are left out of it: a body flies over a crate, and lands beside it.
+    kp::LayerMask walls = solid;
+    const int breakable = kp::Layers::NameToLayer("DestroyableObject");
+    if (breakable >= 0) walls.value &= ~(1u << breakable);
+    const kp::Vec3 a = from + kp::Vec3(0, offset.y, 0), z = centre;
+    const float length = glm::length(z - a);
+    return length < 1e-4f || !kp::Physics::Raycast(a, (z - a) / length, length, walls);
+}
+
+kp::Vec3 EnemyActions::ClearLandingSpot(const kp::Vec3& spot, const kp::Vec3& landed,
+                                        const kp::Vec3& from) const {
+    if (FreeGroundAt(spot, from)) return spot;
+    // Along the fight's line at the spot's depth: on the same side of the thrower ever closer to
+    // it, down to a body's width from it, then the other side likewise, each on the ground found
+    // under it.
+    const float nearest = 2 * CapsuleRadius();
+    const float reach = std::max(std::abs(spot.x - from.x), nearest);
+    const float side = spot.x >= from.x ? 1.0f : -1.0f;
+    const float probeTop = std::max(spot.y, from.y) + kLandingProbeUp;
+    for (float s : {side, -side}) {
+        for (int i = 0;; ++i) {
+            float d = reach - kLandingSearchStep * static_cast<float>(i);
+            if (d <= nearest - kLandingSearchStep) break;
+            d = std::max(d, nearest);
+            kp::Vec3 feet(from.x + s * d, probeTop, spot.z);
+            kp::RaycastHit hit;
+            if (!kp::Physics::Raycast(feet, {0, -1, 0}, hit, probeTop - from.y + kPitProbeLength,
+                                      CollisionLayer))
+                continue;
+            feet.y = hit.point.y;
+            if (FreeGroundAt(feet, from)) return feet;
+        }
+    }
+    // Nowhere near the thrower: where the flight put it, which the bodies' contacts keep clear.
+    return landed;
 }
 
 }  // namespace KEZO
