@@ -83,6 +83,11 @@ class FightDriver : public kp::Component {
 };
 KEZO_REGISTER(FightDriver) {}
 
+// Frames measured per fight: a fixed span of the fight, so that two builds compare the same
+// frames (a timed run would let a faster build measure further into the fight, where the crowd
+// stands differently). 100 s of game time.
+constexpr int kFightFrames = 6000;
+
 // Median of frame-part times in seconds, as microseconds.
 double Median(std::vector<double>& v) {
     if (v.empty()) return 0.0;
@@ -162,7 +167,7 @@ BENCHMARK(BM_LevelFightFrame)
     ->Arg(50)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(2.0);
+    ->Iterations(kFightFrames);
 
 // The same fight on the shipped street, with its services (input hub, audio player, screen canvas
 // without a UI system to draw it), level controller, wave system and props: wave 1's three
@@ -203,7 +208,7 @@ void BM_StreetFightFrame(benchmark::State& state) {
     KEZO::EnemyManager::enemyList.clear();
     KEZO::EnemyManager::activeEnemies.clear();
 }
-BENCHMARK(BM_StreetFightFrame)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_StreetFightFrame)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(kFightFrames);
 
 // ---- The whole program ----------------------------------------------------------------------
 

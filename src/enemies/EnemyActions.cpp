@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/GlobalAudioPlayer.h"
 #include "data/CombatGeometry.h"
@@ -218,6 +219,14 @@ void EnemyActions::SetVelocity(const kp::Vec3& velocity) {
     updateVelocity = true;
 }
 
+namespace {
+// Bit for bit (0 and -0 differ): what a pure function of the value may answer differently.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 void EnemyActions::LookAtTarget(const kp::Transform* t) {
     if (!t) return;
     currentDirection = t->position().x < transform()->position().x ? DIRECTION::Right : DIRECTION::Left;
@@ -225,6 +234,11 @@ void EnemyActions::LookAtTarget(const kp::Transform* t) {
     const kp::Vec3 wanted(0, 0, DirectionSign(currentDirection));
     const float step = rotationSpeed * kp::Time::deltaTime();
     kp::Vec3 forward = transform()->forward();
+    // A unit that has finished turning asks the same turn every frame: the answer is kept.
+    if (SameBits(forward, turn_.forward) && SameBits(wanted, turn_.wanted) && SameBits(step, turn_.step)) {
+        transform()->SetRotation(turn_.rotation);
+        return;
+    }
     kp::Vec3 turned;
     if (glm::dot(glm::normalize(forward), wanted) < -0.9999f) {
         // Facing exactly away: turn about the vertical, so the unit never tips over on the way.
@@ -232,7 +246,8 @@ void EnemyActions::LookAtTarget(const kp::Transform* t) {
     } else {
         turned = kp::RotateTowards(forward, wanted, step, 0);
     }
-    transform()->SetRotation(kp::LookRotation(turned, {0, 1, 0}));
+    turn_ = {forward, wanted, step, kp::LookRotation(turned, {0, 1, 0})};
+    transform()->SetRotation(turn_.rotation);
 }
 
 void EnemyActions::TurnToDir(DIRECTION dir) {

@@ -276,6 +276,14 @@ class EnemyActions : public kp::Component, public IDamagable {
     // The model's skeletal animator. A unit's logic reads its bones only when it is lifted (the
     // grip), so a run that draws nothing poses them only then.
     kp::Ref<kp::Animator> skeleton_;
+    // The last turn LookAtTarget worked out: its inputs and the rotation they give.
+    struct Turn {
+        kp::Vec3 forward{0};
+        kp::Vec3 wanted{0};
+        float step = -1;
+        kp::Quat rotation{1, 0, 0, 0};
+    };
+    Turn turn_;
 };
 
 }  // namespace KEZO
