@@ -371,6 +371,28 @@ TEST_P(LayoutShapes, MenuPanelsKeepClearOfEachOtherAndOfTheDemoFighter) {
     ExpectLayoutHolds("levels", {levels});
 }
 
+// The level selection is a screen of its own: its backdrop hides the menu behind it, the logo
+// of the menu's canvas too, which no part of the screen may let through.
+TEST_P(LayoutShapes, TheLevelSelectionHidesTheMenuLogo) {
+    run().scenes().LoadNow("Menu");
+    run().RunFor(1.0f);
+    KEZO::UIManager* ui = KEZO::UIManager::instance.get();
+    ASSERT_NE(ui, nullptr);
+    ui->ShowMenu("LevelSelection");
+    run().Step();
+    if (ui->UI_fader) ui->UI_fader->gameObject()->SetActive(false);
+    Time::SetTimeScale(0);
+    GameObject* logo = FindObject("Menu_Panel");
+    ASSERT_TRUE(logo && logo->activeInHierarchy());
+    const std::vector<uint8_t> shown = Picture();
+    logo->SetActive(false);
+    const Footprint through = Changed("the logo", shown, Picture());
+    logo->SetActive(true);
+    EXPECT_TRUE(through.empty()) << "the menu's logo shows through the level selection at " << GetParam().name
+                                 << " from (" << through.minX << ", " << through.minY << ") to ("
+                                 << through.maxX << ", " << through.maxY << ") from the top left";
+}
+
 void PrintTo(const Shape& shape, std::ostream* os) {
     *os << shape.name << " " << shape.width << "x" << shape.height;
 }
