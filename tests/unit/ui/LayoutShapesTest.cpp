@@ -1,7 +1,8 @@
 // The HUD and the menu screens hold at every common screen shape: 4:3 and 3:2 tablets, 16:9,
 // 19.5:9 and 20:9 phones. Drawn offscreen, each panel is shown alone over the screen's backdrop;
 // the pixels it changes are its footprint, and no two footprints may come within kGap pixels of
-// each other. In the roster screen the demo fighter counts as a panel too: nothing may cover it.
+// each other. In the roster screen the demo fighter on its platform ring counts as a panel too:
+// nothing may cover either.
 //
 // Panels are found, not listed: below a screen's root, an element that stretches across its
 // parent's whole width (a bar, a backdrop, a full-screen holder) is backdrop and its children are
@@ -256,10 +257,11 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
     }
 
     // Checks the panels below `roots` at the current shape: on the screen, apart from each other
-    // and from `fighter` (the 3D demo model, when given), and the parts of each panel (its own
-    // children, found the same way) apart from each other. Keeps the composed picture.
+    // and from `stage` (the 3D demo model and what it stands on, one footprint, when given), and
+    // the parts of each panel (its own children, found the same way) apart from each other. Keeps
+    // the composed picture.
     void ExpectLayoutHolds(const std::string& screen, const std::vector<GameObject*>& roots,
-                           GameObject* fighter = nullptr) {
+                           const std::vector<GameObject*>& stage = {}) {
         const std::string where = screen + " at " + GetParam().name;
         std::vector<std::pair<GameObject*, std::string>> panels;
         for (GameObject* root : roots) {
@@ -279,16 +281,19 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
         for (auto& [g, name] : panels)
             FillLongestTexts(g);
 
-        if (fighter) fighter->SetActive(false);
+        for (GameObject* g : stage)
+            g->SetActive(false);
         std::vector<Footprint> prints = FootprintsOf(panels, where);
-        if (fighter) {
+        if (!stage.empty()) {
             for (auto& [g, name] : panels)
                 Veil(g, true);
             const std::vector<uint8_t> backdrop = Picture();
-            fighter->SetActive(true);
-            prints.push_back(Changed("the demo fighter", Picture(), backdrop));
+            for (GameObject* g : stage)
+                g->SetActive(true);
+            prints.push_back(Changed("the demo fighter on its ring", Picture(), backdrop));
             EXPECT_FALSE(prints.back().empty()) << where << ": the demo fighter is not on the screen";
-            fighter->SetActive(false);
+            for (GameObject* g : stage)
+                g->SetActive(false);
             for (auto& [g, name] : panels)
                 Veil(g, false);
         }
@@ -307,7 +312,8 @@ class LayoutShapes : public ::testing::TestWithParam<Shape> {
         // The whole screen, for a person to look at.
         for (auto& [g, name] : panels)
             Veil(g, WaitsItsTurn(name));
-        if (fighter) fighter->SetActive(true);
+        for (GameObject* g : stage)
+            g->SetActive(true);
         Picture();
         const std::string png = ::testing::TempDir() + "kezo_layout_" + screen + "_" +
                                 std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height) +
@@ -356,10 +362,12 @@ TEST_P(LayoutShapes, MenuPanelsKeepClearOfEachOtherAndOfTheDemoFighter) {
     ASSERT_TRUE(roster && roster->activeInHierarchy());
     GameObject* logo = FindObject("Menu_Panel");
     GameObject* fighter = FindObject("MenuSelect");
-    ASSERT_TRUE(logo && fighter);
+    GameObject* spot = FindObject("Spot");
+    GameObject* ring = FindObject("SpotRing");
+    ASSERT_TRUE(logo && fighter && spot && ring);
     if (ui->UI_fader) ui->UI_fader->gameObject()->SetActive(false);
     Time::SetTimeScale(0);
-    ExpectLayoutHolds("roster", {roster, logo}, fighter);
+    ExpectLayoutHolds("roster", {roster, logo}, {fighter, spot, ring});
 
     Time::SetTimeScale(1);
     ui->ShowMenu("LevelSelection");
