@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/Game.h"
@@ -279,66 +280,89 @@ struct ShippedWork {
 };
 ShippedWork gShipped;
 
-void BM_ShippedStreetFight720p(benchmark::State& state) {
-    Log::SetEcho(false);
-    namespace app = kezo::app;
-    static bool registered = false;
-    if (!registered) app::RegisterGame();
-    registered = true;
-    char dataDir[] = "/tmp/kezo-render-bench-XXXXXX";
-    if (!mkdtemp(dataDir)) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    app::Options options;
-    options.offscreen = true;
-    options.level = 1;
-    options.bot = true;
-    options.dataDir = dataDir;
-    options.assetsDir = KEZO_ASSETS;
-    {
+// Level 1 as the program starts it, played for 360 frames: the fighter has walked in and the first
+// wave is on. Made once for every repetition; its context stays beside the floor's, so that the
+// two may be measured in turns (--benchmark_enable_random_interleaving).
+struct ShippedFight {
+    std::string dataDir;
+    std::unique_ptr<Engine> engine;
+    RenderSystem* render = nullptr;
+    std::string error;
+
+    ShippedFight() {
+        namespace app = kezo::app;
+        app::RegisterGame();
+        char dir[] = "/tmp/kezo-render-bench-XXXXXX";
+        if (!mkdtemp(dir)) {
+            error = "no scratch folder";
+            return;
+        }
+        dataDir = dir;
+        app::Options options;
+        options.offscreen = true;
+        options.level = 1;
+        options.bot = true;
+        options.dataDir = dataDir;
+        options.assetsDir = KEZO_ASSETS;
         EngineConfig config;
         config.assetsDir = options.assetsDir;
         config.dataDir = options.dataDir;
         config.headless = true;
-        Engine engine(config);
+        engine = std::make_unique<Engine>(config);
         // The program's systems, in its order.
         RenderDeviceDef def;
         def.mode = RenderMode::Offscreen;
         std::unique_ptr<RenderDevice> device = RenderDevice::Create(def);
         if (!device) {
-            state.SkipWithError("no offscreen OpenGL 3.3 context on this machine");
+            error = "no offscreen OpenGL 3.3 context on this machine";
             return;
         }
-        InputSystem::Install(engine, InputSystemDef{false, true});
-        PhysicsSystem::Install(engine);
-        AnimationSystem::Install(engine);
-        AudioSystem::Install(engine, AudioDeviceOptions{"null", "", 44100});
-        engine.AddSystem(std::make_unique<UISystem>(device.get()))->SetPollInput(true);
-        RenderSystem* render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(device)));
+        InputSystem::Install(*engine, InputSystemDef{false, true});
+        PhysicsSystem::Install(*engine);
+        AnimationSystem::Install(*engine);
+        AudioSystem::Install(*engine, AudioDeviceOptions{"null", "", 44100});
+        engine->AddSystem(std::make_unique<UISystem>(device.get()))->SetPollInput(true);
+        render = engine->AddSystem(std::make_unique<RenderSystem>(std::move(device)));
         InputSystem::Active()->SetScreen(&render->device());
         for (const app::GameStartup& startup : app::GameStartups())
-            startup(engine, options);
-        if (app::FirstScene().empty() || !engine.scenes().LoadNow(app::FirstScene())) {
-            state.SkipWithError("level 1 does not start");
+            startup(*engine, options);
+        if (app::FirstScene().empty() || !engine->scenes().LoadNow(app::FirstScene())) {
+            error = "level 1 does not start";
             return;
         }
-        engine.RunFrames(360);  // the fighter walks in and the first wave is on
-        const double cpuBefore = ProcessCpuSeconds();
-        for (auto _ : state)
-            engine.Step();
-        state.counters["cpu_ms_per_frame"] =
-            (ProcessCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
-        const RenderStats& s = render->device().stats();
-        gShipped = {s.drawsSubmitted - s.drawsCulled, s.triangles, s.quads2D};
-        state.counters["draws"] = gShipped.draws;
-        state.counters["triangles"] = s.triangles;
-        state.counters["quads2D"] = s.quads2D;
-        state.counters["batches2D"] = s.batches2D;
-        state.counters["fps"] =
-            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        engine->RunFrames(360);
     }
-    std::filesystem::remove_all(dataDir);
+    ~ShippedFight() {
+        engine.reset();
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir);
+    }
+};
+std::unique_ptr<ShippedFight> gFight;
+
+void BM_ShippedStreetFight720p(benchmark::State& state) {
+    Log::SetEcho(false);
+    if (!gFight) gFight = std::make_unique<ShippedFight>();
+    if (!gFight->error.empty()) {
+        state.SkipWithError(gFight->error.c_str());
+        return;
+    }
+    RenderSystem* render = gFight->render;
+    // The world stands still from here: every iteration draws frame 360 again (cameras, culling,
+    // submission, the UI overlay, the finish), so one change to the renderer can be judged against
+    // another on the same picture. Logic, a few percent of a frame, is left out.
+    const double cpuBefore = ProcessCpuSeconds();
+    for (auto _ : state)
+        render->Render();
+    state.counters["cpu_ms_per_frame"] =
+        (ProcessCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
+    const RenderStats& s = render->device().stats();
+    gShipped = {s.drawsSubmitted - s.drawsCulled, s.triangles, s.quads2D};
+    state.counters["draws"] = gShipped.draws;
+    state.counters["triangles"] = s.triangles;
+    state.counters["quads2D"] = s.quads2D;
+    state.counters["batches2D"] = s.batches2D;
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ShippedStreetFight720p)
     ->Unit(benchmark::kMillisecond)
@@ -554,6 +578,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    gFight.reset();  // before the statics its objects use go
     benchmark::Shutdown();
     return 0;
 }

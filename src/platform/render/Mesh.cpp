@@ -11,6 +11,18 @@ namespace {
 constexpr int kSegments = 20;  // around the Y axis
 constexpr int kRings = 12;     // pole to pole; even, so a capsule splits at the equator
 
+// Coarser builds of the round primitives, for draws where they are small on screen (a fighter's
+// limbs are a few pixels across, and a full build there is triangles of a pixel or two, which the
+// software rasteriser pays for one by one). Segments around Y and rings pole to pole (even).
+struct Tessellation {
+    int segments;
+    int rings;
+};
+constexpr Tessellation kFull{kSegments, kRings};
+constexpr Tessellation kCoarse[] = {{6, 4}, {8, 6}, {12, 8}};  // coarsest first
+// How far a level's polygon may stray inside the true circle, in pixels.
+constexpr float kOutlineTolerancePixels = 0.75f;
+
 void AddBoxFace(MeshData& d, Vec3 n, Vec3 u, Vec3 v) {
     Vec3 c = n * 0.5f;
     u *= 0.5f;
@@ -31,22 +43,23 @@ MeshData BuildBox() {
 
 // A surface of revolution about Y from rows of (polar angle, height offset): rows at the same polar
 // angle but different heights make the straight band of a capsule.
-MeshData BuildRevolved(const std::vector<std::pair<float, float>>& rows, float radius, float totalHeight) {
+MeshData BuildRevolved(const std::vector<std::pair<float, float>>& rows, float radius, float totalHeight,
+                       int segments) {
     MeshData d;
-    const int cols = kSegments + 1;
+    const int cols = segments + 1;
     for (const auto& [phi, yOffset] : rows) {
         for (int j = 0; j < cols; ++j) {
-            float theta = 2.0f * kPi * static_cast<float>(j) / kSegments;
+            float theta = 2.0f * kPi * static_cast<float>(j) / segments;
             Vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
             Vec3 p = n * radius + Vec3(0, yOffset, 0);
-            d.vertices.push_back({p, n, {static_cast<float>(j) / kSegments, p.y / totalHeight + 0.5f}});
+            d.vertices.push_back({p, n, {static_cast<float>(j) / segments, p.y / totalHeight + 0.5f}});
         }
     }
     const int rowCount = static_cast<int>(rows.size());
     for (int i = 0; i + 1 < rowCount; ++i) {
         bool topPole = rows[i].first <= 1e-6f;
         bool bottomPole = rows[i + 1].first >= kPi - 1e-6f;
-        for (int j = 0; j < kSegments; ++j) {
+        for (int j = 0; j < segments; ++j) {
             uint32_t a = i * cols + j, b = (i + 1) * cols + j, c = (i + 1) * cols + j + 1,
                      e = i * cols + j + 1;
             // Rows at a pole collapse to a point: one triangle per segment there.
@@ -57,31 +70,32 @@ MeshData BuildRevolved(const std::vector<std::pair<float, float>>& rows, float r
     return d;
 }
 
-MeshData BuildSphere() {
+MeshData BuildSphere(Tessellation t = kFull) {
     std::vector<std::pair<float, float>> rows;
-    for (int i = 0; i <= kRings; ++i)
-        rows.emplace_back(kPi * static_cast<float>(i) / kRings, 0.0f);
-    return BuildRevolved(rows, 0.5f, 1.0f);
+    for (int i = 0; i <= t.rings; ++i)
+        rows.emplace_back(kPi * static_cast<float>(i) / t.rings, 0.0f);
+    return BuildRevolved(rows, 0.5f, 1.0f, t.segments);
 }
 
-MeshData BuildCapsule() {
+MeshData BuildCapsule(Tessellation t = kFull) {
     std::vector<std::pair<float, float>> rows;
-    const int half = kRings / 2;
+    const int half = t.rings / 2;
     for (int i = 0; i <= half; ++i)
-        rows.emplace_back(kPi * static_cast<float>(i) / kRings, 0.5f);
-    for (int i = half; i <= kRings; ++i)
-        rows.emplace_back(kPi * static_cast<float>(i) / kRings, -0.5f);
-    return BuildRevolved(rows, 0.5f, 2.0f);
+        rows.emplace_back(kPi * static_cast<float>(i) / t.rings, 0.5f);
+    for (int i = half; i <= t.rings; ++i)
+        rows.emplace_back(kPi * static_cast<float>(i) / t.rings, -0.5f);
+    return BuildRevolved(rows, 0.5f, 2.0f, t.segments);
 }
 
-MeshData BuildCylinder() {
+MeshData BuildCylinder(Tessellation t = kFull) {
     MeshData d;
+    const int segments = t.segments;
     const float r = 0.5f;
-    for (int j = 0; j < kSegments; ++j) {
-        float t0 = 2.0f * kPi * static_cast<float>(j) / kSegments;
-        float t1 = 2.0f * kPi * static_cast<float>(j + 1) / kSegments;
+    for (int j = 0; j < segments; ++j) {
+        float t0 = 2.0f * kPi * static_cast<float>(j) / segments;
+        float t1 = 2.0f * kPi * static_cast<float>(j + 1) / segments;
         Vec3 n0(std::cos(t0), 0, std::sin(t0)), n1(std::cos(t1), 0, std::sin(t1));
-        float u0 = static_cast<float>(j) / kSegments, u1 = static_cast<float>(j + 1) / kSegments;
+        float u0 = static_cast<float>(j) / segments, u1 = static_cast<float>(j + 1) / segments;
         d.AddQuad({n0 * r + Vec3(0, -1, 0), n0, {u0, 0}}, {n1 * r + Vec3(0, -1, 0), n1, {u1, 0}},
                   {n1 * r + Vec3(0, 1, 0), n1, {u1, 1}}, {n0 * r + Vec3(0, 1, 0), n0, {u0, 1}});
     }
@@ -89,12 +103,12 @@ MeshData BuildCylinder() {
         Vec3 n(0, side, 0);
         uint32_t centre = static_cast<uint32_t>(d.vertices.size());
         d.vertices.push_back({Vec3(0, side, 0), n, {0.5f, 0.5f}});
-        for (int j = 0; j <= kSegments; ++j) {
-            float t = 2.0f * kPi * static_cast<float>(j) / kSegments;
+        for (int j = 0; j <= segments; ++j) {
+            float t = 2.0f * kPi * static_cast<float>(j) / segments;
             Vec2 c(std::cos(t), std::sin(t));
             d.vertices.push_back({Vec3(c.x * r, side, c.y * r), n, c * 0.5f + 0.5f});
         }
-        for (int j = 0; j < kSegments; ++j)
+        for (int j = 0; j < segments; ++j)
             d.indices.insert(d.indices.end(), {centre, centre + 1 + j, centre + 2 + j});
     }
     return d;
@@ -215,10 +229,55 @@ Mesh::~Mesh() {
     if (gpu_.owner != 0) ReleaseGpuSlot(gpu_);
 }
 
+void Mesh::SetDetailLevels(std::vector<DetailLevel> coarsestFirst, float radius, unsigned roundAxes) {
+    detail_ = std::move(coarsestFirst);
+    roundRadius_ = radius;
+    roundAxes_ = roundAxes;
+}
+
+float Mesh::RoundRadius(const Mat4& model) const {
+    float longest = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        if (roundAxes_ & (1u << axis)) longest = std::max(longest, glm::length(Vec3(model[axis])));
+    return roundRadius_ * longest;
+}
+
+const Mesh& Mesh::ForScreenRadius(float radiusPixels) const {
+    for (const DetailLevel& level : detail_)
+        if (radiusPixels <= level.maxRadiusPixels) return *level.mesh;
+    return *this;
+}
+
 const std::shared_ptr<Mesh>& Mesh::Primitive(PrimitiveType type) {
     static std::array<std::shared_ptr<Mesh>, 6> cache;
     auto& slot = cache[static_cast<size_t>(type)];
-    if (!slot) slot = std::make_shared<Mesh>(PrimitiveName(type), BuildPrimitive(type));
+    if (slot) return slot;
+    slot = std::make_shared<Mesh>(PrimitiveName(type), BuildPrimitive(type));
+    // The outline of a sphere is round across every axis; a capsule's across x and z, and its caps
+    // (half a unit along y) too; a cylinder's only across x and z.
+    unsigned roundAxes = 0;
+    MeshData (*build)(Tessellation) = nullptr;
+    if (type == PrimitiveType::Sphere) {
+        roundAxes = 7;
+        build = BuildSphere;
+    } else if (type == PrimitiveType::Capsule) {
+        roundAxes = 7;
+        build = BuildCapsule;
+    } else if (type == PrimitiveType::Cylinder) {
+        roundAxes = 5;
+        build = BuildCylinder;
+    }
+    if (build) {
+        std::vector<DetailLevel> levels;
+        for (const Tessellation& t : kCoarse) {
+            // A chord of a circle of radius r over 2*pi/segments lies r * (1 - cos(pi/segments))
+            // inside it at most.
+            const float sag = 1.0f - std::cos(kPi / static_cast<float>(t.segments));
+            levels.push_back(
+                {std::make_shared<Mesh>(PrimitiveName(type), build(t)), kOutlineTolerancePixels / sag});
+        }
+        slot->SetDetailLevels(std::move(levels), 0.5f, roundAxes);
+    }
     return slot;
 }
 

@@ -76,11 +76,31 @@ class Mesh {
     // For the GL renderer only.
     GpuSlot& gpuSlot() const { return gpu_; }
 
+    // A round mesh (the sphere, capsule and cylinder primitives) may carry coarser builds of
+    // itself for draws where it is small on screen. Its outline is a circle of `radius` in the
+    // local axes `roundAxes` says (bit 0 x, bit 1 y, bit 2 z); a coarser level is used while that
+    // circle, on screen, is at most `maxRadiusPixels` across half, chosen so its polygon strays from
+    // the full build's outline by well under a pixel.
+    struct DetailLevel {
+        std::shared_ptr<Mesh> mesh;
+        float maxRadiusPixels = 0;
+    };
+    void SetDetailLevels(std::vector<DetailLevel> coarsestFirst, float radius, unsigned roundAxes);
+    bool hasDetailLevels() const { return !detail_.empty(); }
+    // The radius of the outline in world units under `model` (the longest of its round axes).
+    float RoundRadius(const Mat4& model) const;
+    // The build to draw when the outline's radius on screen is `radiusPixels`: the coarsest level
+    // that allows it, else this mesh.
+    const Mesh& ForScreenRadius(float radiusPixels) const;
+
   private:
     std::string name_;
     MeshData data_;
     Bounds bounds_;
     mutable GpuSlot gpu_;
+    std::vector<DetailLevel> detail_;
+    float roundRadius_ = 0;
+    unsigned roundAxes_ = 0;
 };
 
 }  // namespace kezo::platform

@@ -92,6 +92,9 @@ void RenderDevice::BeginView(const ViewSetup& setup) {
     planes_ = setup.camera.CalculateFrustumPlanes();
     viewPosition_ = setup.camera.position();
     viewForward_ = setup.camera.forward();
+    // Pixels a unit at depth 1 spans on screen, for picking a round mesh's detail level.
+    const Mat4& projection = setup.camera.projection();
+    pixelsPerUnitAtDepth1_ = std::fabs(projection[1][1]) * setup.camera.viewport().height * 0.5f;
     OnBeginView(setup);
 }
 
@@ -103,7 +106,15 @@ bool RenderDevice::Draw(const Mesh& mesh, const Material& material, const Mat4& 
         ++current_.drawsCulled;
         return false;
     }
-    OnDraw(mesh, material, model, subMesh, glm::dot(world.center - viewPosition_, viewForward_));
+    const float depth = glm::dot(world.center - viewPosition_, viewForward_);
+    const Mesh* drawn = &mesh;
+    if (mesh.hasDetailLevels()) {
+        // The outline's radius on screen, seen from its nearest point: the build that shows it.
+        const float radius = mesh.RoundRadius(model);
+        const float nearest = depth - radius;
+        if (nearest > 1e-3f) drawn = &mesh.ForScreenRadius(radius * pixelsPerUnitAtDepth1_ / nearest);
+    }
+    OnDraw(*drawn, material, model, subMesh, depth);
     return true;
 }
 

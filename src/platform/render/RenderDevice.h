@@ -260,6 +260,7 @@ class RenderDevice {
     FrustumPlanes planes_{};
     Vec3 viewPosition_{0};
     Vec3 viewForward_{0, 0, 1};
+    float pixelsPerUnitAtDepth1_ = 0;  // of the open view
 };
 
 }  // namespace kezo::platform

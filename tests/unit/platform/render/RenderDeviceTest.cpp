@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/render/Material.h"
@@ -224,6 +226,43 @@ TEST_F(RenderOffscreen, LightingShadesFacesAndCullingHidesBackFaces) {
         r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white, Trs({0, 0, 0}, Quat(1, 0, 0, 0), Vec3(4)));
     });
     ExpectNear(back.At(160, 90), {51, 102, 204}, 1, "a quad seen from behind is culled");
+}
+
+TEST_F(RenderOffscreen, RoundMeshesSmallOnScreenDrawCoarserBuildsWithTheSameOutline) {
+    Material green("Green", Color(0, 1, 0, 1));
+    green.lit = false;
+    const Mat4& projection = setup_.camera.projection();
+    const float focal = projection[1][1] * 180 * 0.5f;  // pixels a unit spans at depth 1
+    const int full = static_cast<int>(Mesh::Primitive(PrimitiveType::Sphere)->triangleCount());
+    struct Case {
+        float radiusPixels;
+        bool coarser;
+    };
+    int lastTriangles = 0;
+    for (const Case c : {Case{4, true}, Case{8, true}, Case{12, true}, Case{60, false}}) {
+        // A sphere of radius 1 at the depth that shows it `radiusPixels` across half.
+        const float depth = std::sqrt(1 + (focal / c.radiusPixels) * (focal / c.radiusPixels));
+        Picture p = Render([&](RenderDevice& r) {
+            r.Draw(*Mesh::Primitive(PrimitiveType::Sphere), green,
+                   Trs({0, 0, 10 - depth}, Quat(1, 0, 0, 0), Vec3(2)));
+        });
+        const int triangles = renderer_->stats().triangles;
+        SCOPED_TRACE("radius " + std::to_string(c.radiusPixels) + " px");
+        EXPECT_EQ(triangles < full, c.coarser) << triangles << " of " << full;
+        EXPECT_GE(triangles, lastTriangles) << "larger on screen, no coarser";
+        lastTriangles = triangles;
+        // Whatever the build, the outline is the sphere's to within what a build may stray (under
+        // a pixel) and where the rasteriser samples a pixel (half of one).
+        int wrong = 0;
+        for (int y = 0; y < p.h(); ++y)
+            for (int x = 0; x < p.w(); ++x) {
+                const float d = std::hypot(x + 0.5f - 160, y + 0.5f - 90) - c.radiusPixels;
+                const Rgb px = p.At(x, y);
+                if (d < -1.5f && px.g != 255) ++wrong;
+                if (d > 1.5f && px.g == 255) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(RenderOffscreen, BlendedQuadsMixAndTextureOffsetsShiftTheImage) {
