@@ -9,14 +9,15 @@
   const logBox = document.getElementById("log");
   const statusBox = document.getElementById("status");
   const progress = document.getElementById("progress");
-  // scene: the active scene (from the trace); firstFrameAt: page time of the end of the first
+  // scene: the active scene (from the trace); runtimeAt: page time the program's files were in
+  // (downloaded, compiled, unpacked) and it started; firstFrameAt: of the end of the first
   // frame; menuLoadedAt: of the frame that loaded the menu (its objects woke but have not started,
   // so it is drawn without what their Start builds); menuFrameAt: of the next frame, the first
   // drawn of the menu as the player sees it; frameMs: how long the last frames took to run,
   // newest last.
   const page = (window.kezoPage = {
-    state: "loading", exitCode: null, lines: 0, frames: 0, scene: "", scenes: [], firstFrameAt: 0,
-    menuLoadedAt: 0, menuFrameAt: 0, frameMs: [], events: [],
+    state: "loading", exitCode: null, lines: 0, frames: 0, scene: "", scenes: [], runtimeAt: 0,
+    firstFrameAt: 0, menuLoadedAt: 0, menuFrameAt: 0, frameMs: [], events: [],
   });
   const logLines = [];
   const NO_WEBGL2 = "This browser has no WebGL 2, which Kezo needs.";
@@ -31,6 +32,9 @@
 
   window.Module = {
     canvas: document.getElementById("canvas"),
+    onRuntimeInitialized() {
+      page.runtimeAt = performance.now();
+    },
     print(line) {
       page.lines++;
       console.log(line);

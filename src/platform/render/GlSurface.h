@@ -29,6 +29,10 @@ class GlSurface {
     virtual void WindowSize(int& width, int& height) const = 0;
     // Shows the default framebuffer's contents (a swap; the browser does it itself on the web).
     virtual void Present() {}
+    // True where a frame left undrawn keeps showing the last one and showing a new one costs much:
+    // the page's canvas, which the browser composites again after each frame that draws to it.
+    // The renderer then draws nothing to it for a frame that shows what the last one showed.
+    virtual bool keepsUndrawnFrames() const { return false; }
     // Resizes the window in points; the page decides the canvas size on the web, so nothing there.
     virtual void SetWindowSize(int width, int height) = 0;
     // Switches fullscreen; false with `error` set when the platform refused.

@@ -82,6 +82,9 @@ class WebSurface final : public GlSurface {
     void SetWindowSize(int, int) override {}
 
     bool cheapErrorChecks() const override { return false; }
+    // With preserveDrawingBuffer off the canvas still shows its last frame until it is drawn to
+    // again; a software compositor spends as long on each new frame as on a whole boot step.
+    bool keepsUndrawnFrames() const override { return true; }
 
     bool SetFullscreen(bool fullscreen, std::string& error) override {
         EMSCRIPTEN_RESULT rc =

@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Texture.h"
 
 namespace kezo::platform {
 
@@ -53,6 +54,15 @@ class NullDevice final : public RenderDevice {
     NullCanvas canvas_;
 };
 
+// FNV-1a over the bytes of plain values (no padding in any of them).
+constexpr uint64_t kPictureBasis = 0xcbf29ce484222325ull;
+template <class T>
+void Mix(uint64_t& hash, const T& value) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+}
+
 bool IsLandscape(ScreenOrientation o) {
     return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
 }
@@ -66,6 +76,54 @@ std::unique_ptr<RenderDevice> RenderDevice::Create(const RenderDeviceDef& def) {
     if (def.mode == RenderMode::Null) return std::make_unique<NullDevice>(def);
     return CreateGlDevice(def);
 }
+
+// Takes the overlays' quads and clip changes in order, hashing each into the frame's picture,
+// and draws them on the backend's canvas later.
+class RenderDevice::Recording final : public Canvas2D {
+  public:
+    void Start(Vec2 size, uint64_t* picture) {
+        size_ = size;
+        picture_ = picture;
+        steps_.clear();
+    }
+    Vec2 size() const override { return size_; }
+    void DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
+                    const Texture* texture, const Color& color) override {
+        Mix(*picture_, corners);
+        Mix(*picture_, uvs);
+        Mix(*picture_, texture);
+        Mix(*picture_, texture ? texture->version() : 0u);
+        Mix(*picture_, color);
+        steps_.push_back({Step::Quad, corners, uvs, texture, color, {}});
+    }
+    void SetClipRect(const ScreenRect* rect) override {
+        Mix(*picture_, rect != nullptr);
+        if (rect) Mix(*picture_, *rect);
+        steps_.push_back(
+            {rect ? Step::Clip : Step::Unclip, {}, {}, nullptr, {}, rect ? *rect : ScreenRect{}});
+    }
+    void Replay(Canvas2D& canvas) const {
+        for (const Step& s : steps_) {
+            if (s.kind == Step::Quad)
+                canvas.DrawQuad2D(s.corners, s.uvs, s.texture, s.color);
+            else
+                canvas.SetClipRect(s.kind == Step::Clip ? &s.clip : nullptr);
+        }
+    }
+
+  private:
+    struct Step {
+        enum Kind { Quad, Clip, Unclip } kind;
+        std::array<Vec2, 4> corners;
+        std::array<Vec2, 4> uvs;
+        const Texture* texture;
+        Color color;
+        ScreenRect clip;
+    };
+    Vec2 size_{0};
+    uint64_t* picture_ = nullptr;
+    std::vector<Step> steps_;
+};
 
 RenderDevice::RenderDevice(const RenderDeviceDef& def)
     : mode_(def.mode), fullscreen_(def.fullscreen), fit_(def.fit), designAspect_(def.designAspect) {}
@@ -82,6 +140,22 @@ void RenderDevice::BeginFrame() {
     current_ = {};
     inFrame_ = true;
     OnBeginFrame();
+    holding_ = KeepsUndrawnFrames();
+    heldViews_.clear();
+    heldViewOpen_ = false;
+    meshes_ = false;
+    picture_ = kPictureBasis;
+    Mix(picture_, width_);
+    Mix(picture_, height_);
+}
+
+void RenderDevice::ReleaseHeldViews() {
+    for (size_t i = 0; i < heldViews_.size(); ++i) {
+        OnBeginView(heldViews_[i]);
+        if (i + 1 < heldViews_.size() || !heldViewOpen_) OnEndView();
+    }
+    heldViews_.clear();
+    heldViewOpen_ = false;
 }
 
 void RenderDevice::BeginView(const ViewSetup& setup) {
@@ -95,6 +169,14 @@ void RenderDevice::BeginView(const ViewSetup& setup) {
     // Pixels a unit at depth 1 spans on screen, for picking a round mesh's detail level.
     const Mat4& projection = setup.camera.projection();
     pixelsPerUnitAtDepth1_ = std::fabs(projection[1][1]) * setup.camera.viewport().height * 0.5f;
+    if (holding_) {
+        Mix(picture_, setup.clear);
+        Mix(picture_, setup.camera.viewport());
+        Mix(picture_, setup.clear == ClearMode::Sky ? setup.settings.skyColor : setup.background);
+        heldViews_.push_back(setup);
+        heldViewOpen_ = true;
+        return;
+    }
     OnBeginView(setup);
 }
 
@@ -106,6 +188,9 @@ bool RenderDevice::Draw(const Mesh& mesh, const Material& material, const Mat4& 
         ++current_.drawsCulled;
         return false;
     }
+    // Meshes are not hashed (their materials and vertices change in place): a frame with one is new.
+    meshes_ = true;
+    if (!heldViews_.empty()) ReleaseHeldViews();
     const float depth = glm::dot(world.center - viewPosition_, viewForward_);
     const Mesh* drawn = &mesh;
     if (mesh.hasDetailLevels()) {
@@ -121,6 +206,10 @@ bool RenderDevice::Draw(const Mesh& mesh, const Material& material, const Mat4& 
 void RenderDevice::EndView() {
     if (!inView_) return;
     inView_ = false;
+    if (heldViewOpen_) {
+        heldViewOpen_ = false;
+        return;
+    }
     OnEndView();
 }
 
@@ -129,14 +218,37 @@ void RenderDevice::EndFrame() {
     if (inView_) EndView();
     // A copy, so that an overlay may add or remove overlays while drawing.
     overlayScratch_ = overlays_;
-    Canvas2D& canvas = BeginCanvas();
-    for (const OverlayEntry& e : overlayScratch_) {
-        bool stillThere = std::any_of(overlays_.begin(), overlays_.end(),
-                                      [&](const OverlayEntry& o) { return o.overlay == e.overlay; });
-        if (stillThere) e.overlay->DrawOverlay(canvas);
+    auto drawOverlays = [this](Canvas2D& canvas) {
+        for (const OverlayEntry& e : overlayScratch_) {
+            bool stillThere = std::any_of(overlays_.begin(), overlays_.end(),
+                                          [&](const OverlayEntry& o) { return o.overlay == e.overlay; });
+            if (stillThere) e.overlay->DrawOverlay(canvas);
+        }
+    };
+    if (!holding_) {
+        drawOverlays(BeginCanvas());
+        EndCanvas();
+        Present();
+    } else {
+        if (!recording_) recording_ = std::make_unique<Recording>();
+        recording_->Start(Vec2(static_cast<float>(width_), static_cast<float>(height_)), &picture_);
+        drawOverlays(*recording_);
+        const bool same = !meshes_ && !lastHadMeshes_ && picture_ == lastPicture_;
+        lastPicture_ = picture_;
+        lastHadMeshes_ = meshes_;
+        if (same) {
+            // The last frame stays up; its counts are this one's.
+            current_.quads2D = stats_.quads2D;
+            current_.batches2D = stats_.batches2D;
+            heldViews_.clear();
+        } else {
+            ReleaseHeldViews();
+            Canvas2D& canvas = BeginCanvas();
+            recording_->Replay(canvas);
+            EndCanvas();
+            Present();
+        }
     }
-    EndCanvas();
-    Present();
     inFrame_ = false;
     ++frameCount_;
     stats_ = current_;

@@ -236,6 +236,11 @@ class RenderDevice {
     virtual void ApplyFullscreen(bool) {}
     // Drawable pixels per window point on each axis.
     virtual Vec2 WindowToScreenScale() const { return {1, 1}; }
+    // True where a frame left undrawn keeps showing the last one and drawing one costs much (the
+    // page's canvas, composited again after every frame drawn to it). The device then draws a
+    // frame that shows what the last one showed not at all: views without meshes are held back
+    // until a mesh or the overlays' quads show that something changed.
+    virtual bool KeepsUndrawnFrames() const { return false; }
 
     RenderMode mode_;
     SDL_Window* window_ = nullptr;
@@ -253,8 +258,22 @@ class RenderDevice {
         RenderOverlay* overlay;
         int order;
     };
+    // The overlays' quads of a frame, kept to be drawn once the frame is known to be new.
+    class Recording;
+    // Begins the held views (ending all but an open last one), in order.
+    void ReleaseHeldViews();
     std::vector<OverlayEntry> overlays_;
     std::vector<OverlayEntry> overlayScratch_;
+    // For a device that keeps undrawn frames: this frame's views not yet begun on the backend, a
+    // hash of what the frame shows so far, and the last frame's.
+    bool holding_ = false;
+    std::vector<ViewSetup> heldViews_;
+    bool heldViewOpen_ = false;
+    bool meshes_ = false;
+    uint64_t picture_ = 0;
+    uint64_t lastPicture_ = 0;
+    bool lastHadMeshes_ = true;
+    std::unique_ptr<Recording> recording_;
     bool inFrame_ = false;
     bool inView_ = false;
     FrustumPlanes planes_{};

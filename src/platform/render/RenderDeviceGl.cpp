@@ -277,6 +277,9 @@ class GlDevice final : public RenderDevice {
     void ApplySize(int width, int height) override;
     void ApplyFullscreen(bool fullscreen) override;
     Vec2 WindowToScreenScale() const override;
+    bool KeepsUndrawnFrames() const override {
+        return mode_ == RenderMode::Window && surface_->keepsUndrawnFrames();
+    }
 
   private:
     struct DrawItem {
