@@ -5,6 +5,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +16,7 @@
 
 #include "app/Options.h"
 #include "app/Program.h"
+#include "platform/audio/AudioClips.h"
 #include "platform/core/PageLife.h"
 #include "platform/core/Time.h"
 #include "platform/store/WebStore.h"
@@ -109,6 +111,10 @@ void Frame() {
     page.returns = platform::PageReturns();
     page.last = now;
     bool more = page.run.Frame(delta);
+    // A page has one thread: the samples of loaded clips are made after the frames, in pieces, a
+    // quarter of the time between frames at most, so the frame rate hardly changes and no one
+    // frame waits for a whole score.
+    platform::AudioClips::MakeBetweenFrames(std::clamp(delta / 4.0, 0.003, 0.03));
     kezo_page_frame(emscripten_get_now() - now);
     if (more) return;
     emscripten_cancel_main_loop();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/audio/Synth.h"
 #include "platform/core/Log.h"
@@ -207,20 +208,44 @@ std::shared_ptr<AudioClip> LoadSoundFile(const std::string& path, const AudioCac
     std::shared_ptr<AudioClip> plan =
         IsMusicScoreFile(fileName) ? PlanMusicScore(text, path, error) : PlanSoundRecipe(text, path, error);
     if (!plan) return nullptr;
-    std::shared_ptr<const AudioCache> kept = cache ? std::make_shared<AudioCache>(*cache) : nullptr;
-    auto make = [plan, kept, text = std::move(text), fileName]() {
-        if (kept) {
-            if (auto cached = kept->Load(text, fileName); cached &&
-                                                          cached->frameCount() == plan->frameCount() &&
-                                                          cached->channels() == plan->channels())
-                return cached->TakeSamples();
-            plan->MakeSamples();
-            kept->Store(text, fileName, *plan);
+    // The cached copy is looked for first (the first piece); else the plan makes the samples,
+    // in its own pieces, and they are stored for the next start.
+    struct Making {
+        std::shared_ptr<AudioClip> plan;
+        std::shared_ptr<const AudioCache> cache;
+        std::string text;
+        std::string fileName;
+        bool looked = false;
+        std::optional<AudioClip::Samples> cached;
+
+        bool Slice() {
+            if (!looked) {
+                looked = true;
+                if (cache)
+                    if (auto copy = cache->Load(text, fileName); copy &&
+                                                                 copy->frameCount() == plan->frameCount() &&
+                                                                 copy->channels() == plan->channels())
+                        cached = copy->TakeSamples();
+                return cached.has_value();
+            }
+            return cached || plan->MakeSlice();
         }
-        return plan->TakeSamples();
+        AudioClip::Samples Make() {
+            if (!looked) Slice();
+            if (cached) return std::move(*cached);
+            plan->MakeSamples();
+            if (cache) cache->Store(text, fileName, *plan);
+            return plan->TakeSamples();
+        }
     };
-    return std::make_shared<AudioClip>(plan->name(), plan->sampleRate(), plan->channels(), plan->frameCount(),
-                                       plan->format(), std::move(make));
+    auto making = std::make_shared<Making>();
+    making->plan = plan;
+    making->cache = cache ? std::make_shared<AudioCache>(*cache) : nullptr;
+    making->text = std::move(text);
+    making->fileName = fileName;
+    return std::make_shared<AudioClip>(
+        plan->name(), plan->sampleRate(), plan->channels(), plan->frameCount(), plan->format(),
+        [making] { return making->Make(); }, [making] { return making->Slice(); });
 }
 
 }  // namespace kezo::platform

@@ -65,6 +65,32 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, int64_t fra
       make_(std::move(make)),
       ready_(!make_) {}
 
+AudioClip::AudioClip(std::string name, int sampleRate, int channels, int64_t frames, SampleFormat format,
+                     std::function<Samples()> make, std::function<bool()> slice)
+    : AudioClip(std::move(name), sampleRate, channels, frames, format, std::move(make)) {
+    if (make_) slice_ = std::move(slice);
+}
+
+bool AudioClip::MakeSlice() const {
+    if (ready_.load(std::memory_order_acquire)) return true;
+    {
+        std::lock_guard lock(makeMutex_);
+        if (ready_.load(std::memory_order_relaxed)) return true;
+        if (slice_) {
+            bool last = true;
+            try {
+                last = slice_();
+            } catch (const std::exception&) {
+                // MakeSamples goes on from where the pieces stopped and says what went wrong.
+                slice_ = nullptr;
+            }
+            if (!last) return false;
+        }
+    }
+    MakeSamples();
+    return true;
+}
+
 void AudioClip::MakeSamples() const {
     if (ready_.load(std::memory_order_acquire)) return;
     std::lock_guard lock(makeMutex_);
@@ -77,6 +103,7 @@ void AudioClip::MakeSamples() const {
         Log::Warning("Audio: cannot make the samples of " + name_ + " (" + e.what() + "); it stays silent");
     }
     make_ = nullptr;
+    slice_ = nullptr;
     const size_t count = static_cast<size_t>(frames_ * channels_);
     if (format_ == SampleFormat::Int16) {
         if (made.int16.empty() && !made.float32.empty()) {

@@ -33,6 +33,11 @@ class AudioClip {
     // once, on whichever thread needs them first; what it answers is cut or padded to `frames`).
     AudioClip(std::string name, int sampleRate, int channels, int64_t frames, SampleFormat format,
               std::function<Samples()> make);
+    // The same, for samples made in pieces: each call of `slice` makes one short piece and answers
+    // true once none is left; `make` then answers the samples, making whatever pieces are still
+    // to make (so it works however many slices ran before it).
+    AudioClip(std::string name, int sampleRate, int channels, int64_t frames, SampleFormat format,
+              std::function<Samples()> make, std::function<bool()> slice);
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
@@ -41,6 +46,10 @@ class AudioClip {
     // Makes the samples now, on the calling thread, unless they exist or are being made (then it
     // waits for them).
     void MakeSamples() const;
+    // Makes one piece of the samples on the calling thread (all of them at once for a clip whose
+    // making has no pieces); true once the samples exist. Where a page has one thread, this lets
+    // the samples of a long clip be made between frames without holding up any one of them.
+    bool MakeSlice() const;
     // Hands the samples over, leaving the clip empty of them (for whoever made a clip only to
     // take its samples).
     Samples TakeSamples();
@@ -88,6 +97,7 @@ class AudioClip {
     mutable std::vector<int16_t> int16_;
     mutable std::vector<float> float_;
     mutable std::function<Samples()> make_;
+    mutable std::function<bool()> slice_;
     mutable std::mutex makeMutex_;
     mutable std::atomic<bool> ready_{true};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -32,27 +33,31 @@ Library& TheLibrary() {
     return library;
 }
 
-// Makes the samples of loaded clips one after another on a thread of its own, so a window run
-// never waits for the synthesiser unless it plays a sound the worker has not reached yet.
+// Makes the samples of loaded clips one after another, in the order they were loaded: on a
+// thread of its own, so a window run never waits for the synthesiser unless it plays a sound the
+// worker has not reached yet; or, where a page has one thread, in short pieces between frames.
 class RenderWorker {
   public:
     ~RenderWorker() { Stop(); }
-    void Start() {
-#if defined(__EMSCRIPTEN__)
-        // A page has one thread: there samples are made when a clip first plays.
-        return;
-#endif
+    void Start(bool onThread) {
         std::lock_guard lock(mutex_);
         if (thread_.joinable()) return;
+        if (!onThread) {
+            betweenFrames_ = true;
+            return;
+        }
+        betweenFrames_ = false;
+        queue_.clear();
         stop_ = false;
         thread_ = std::thread([this] { Run(); });
     }
     void Stop() {
         {
             std::lock_guard lock(mutex_);
+            betweenFrames_ = false;
+            queue_.clear();
             if (!thread_.joinable()) return;
             stop_ = true;
-            queue_.clear();
         }
         wake_.notify_all();
         thread_.join();
@@ -61,11 +66,55 @@ class RenderWorker {
     bool Queue(const AudioClipPtr& clip) {
         {
             std::lock_guard lock(mutex_);
+            if (betweenFrames_) {
+                queue_.push_back(clip);
+                return true;
+            }
             if (!thread_.joinable() || stop_) return false;
             queue_.push_back(clip);
         }
         wake_.notify_one();
         return true;
+    }
+    bool betweenFrames() {
+        std::lock_guard lock(mutex_);
+        return betweenFrames_;
+    }
+    AudioClips::BackgroundRendering how() {
+        std::lock_guard lock(mutex_);
+        if (betweenFrames_) return AudioClips::BackgroundRendering::BetweenFrames;
+        return thread_.joinable() ? AudioClips::BackgroundRendering::Worker
+                                  : AudioClips::BackgroundRendering::Off;
+    }
+    void MakeNext(const AudioClipPtr& clip) {
+        std::lock_guard lock(mutex_);
+        if (!betweenFrames_ || clip->ready()) return;
+        std::erase_if(queue_, [&](const std::weak_ptr<const AudioClip>& q) { return q.lock() == clip; });
+        queue_.push_front(clip);
+    }
+    bool MakeFor(double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            AudioClipPtr clip;
+            {
+                std::lock_guard lock(mutex_);
+                // A clip nobody holds any more is not worth making.
+                while (!queue_.empty() && !clip) {
+                    clip = queue_.front().lock();
+                    if (!clip || clip->ready()) {
+                        queue_.pop_front();
+                        clip = nullptr;
+                    }
+                }
+                if (!clip) return false;
+            }
+            if (clip->MakeSlice()) {
+                std::lock_guard lock(mutex_);
+                if (!queue_.empty() && queue_.front().lock() == clip) queue_.pop_front();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        std::lock_guard lock(mutex_);
+        return !queue_.empty();
     }
 
   private:
@@ -79,7 +128,6 @@ class RenderWorker {
                 next = queue_.front();
                 queue_.pop_front();
             }
-            // A clip nobody holds any more is not worth making.
             if (AudioClipPtr clip = next.lock()) clip->MakeSamples();
         }
     }
@@ -88,6 +136,7 @@ class RenderWorker {
     std::deque<std::weak_ptr<const AudioClip>> queue_;
     std::thread thread_;
     bool stop_ = false;
+    bool betweenFrames_ = false;
 };
 
 RenderWorker& TheWorker() {
@@ -160,11 +209,33 @@ AudioClipPtr AudioClips::TryLoad(const std::string& name, std::string* error) {
     return clip;
 }
 
+void AudioClips::SetBackgroundRendering(BackgroundRendering how) {
+    RenderWorker& worker = TheWorker();
+    if (worker.how() == how) return;
+    worker.Stop();
+    if (how != BackgroundRendering::Off) worker.Start(how == BackgroundRendering::Worker);
+}
+
 void AudioClips::SetBackgroundRendering(bool on) {
-    if (on)
-        TheWorker().Start();
-    else
-        TheWorker().Stop();
+#if defined(__EMSCRIPTEN__)
+    // A page has one thread.
+    constexpr BackgroundRendering kOn = BackgroundRendering::BetweenFrames;
+#else
+    constexpr BackgroundRendering kOn = BackgroundRendering::Worker;
+#endif
+    SetBackgroundRendering(on ? kOn : BackgroundRendering::Off);
+}
+
+bool AudioClips::RendersBetweenFrames() {
+    return TheWorker().betweenFrames();
+}
+
+bool AudioClips::MakeBetweenFrames(double seconds) {
+    return TheWorker().MakeFor(seconds);
+}
+
+void AudioClips::MakeNext(const AudioClipPtr& clip) {
+    if (clip) TheWorker().MakeNext(clip);
 }
 
 AudioClipPtr AudioClips::Load(const std::string& name) {

@@ -6,8 +6,9 @@
 //
 // Loading reads and checks the file and knows the clip's length at once; the samples are made
 // (from the cache or the synthesiser) when something first reads them: on the frame that plays
-// the sound, or earlier on a worker while background rendering is on (runs with real sound
-// output). A run without sound output never makes them at all, yet times its voices the same.
+// the sound, or earlier while background rendering is on (runs with real sound output): on a
+// worker, or between frames where a page has one thread. A run without sound output never makes
+// them at all, yet times its voices the same.
 #include <string>
 #include <vector>
 
@@ -32,9 +33,22 @@ class AudioClips {
     static void SetMissingSoundsFail(bool on);
     // Forgets every loaded clip (voices keep theirs alive until they end).
     static void Clear();
-    // With true, clips loaded from now on get their samples made on a worker thread, in the
-    // order they were loaded; false stops the worker (waiting for the clip it is making).
+    // How clips loaded from now on get their samples ahead of their first use, in the order they
+    // were loaded: not at all, on a worker thread, or in short pieces between frames
+    // (MakeBetweenFrames) where a page has one thread. Off stops the worker (waiting for the clip
+    // it is making) and forgets what was queued.
+    enum class BackgroundRendering { Off, Worker, BetweenFrames };
+    static void SetBackgroundRendering(BackgroundRendering how);
+    // On: the worker, or between frames on the web.
     static void SetBackgroundRendering(bool on);
+    // True while samples are made between frames: a voice of a clip not made yet can then wait
+    // for it rather than hold up the frame (MakeNext puts that clip first).
+    static bool RendersBetweenFrames();
+    // Makes queued samples in short pieces until `seconds` have passed (at least one piece) or
+    // nothing is left; false once nothing is. The page calls it after each frame.
+    static bool MakeBetweenFrames(double seconds);
+    // Puts a queued clip first (something waits for it).
+    static void MakeNext(const AudioClipPtr& clip);
 };
 
 }  // namespace kezo::platform

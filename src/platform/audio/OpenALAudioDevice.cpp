@@ -8,8 +8,10 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
+#include "platform/audio/AudioClips.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 
@@ -46,6 +48,7 @@ class OpenALAudioDevice final : public AudioDevice {
     };
 
     void Release() {
+        waiting_.clear();
         for (auto& [id, source] : playing_) {
             alSourceStop(source);
             alSourcei(source, AL_BUFFER, 0);
@@ -120,6 +123,19 @@ class OpenALAudioDevice final : public AudioDevice {
 
     void OnStart(VoiceId id, const Voice& voice) override {
         if (lost_) return;
+        // Where samples are made between frames, a loop (music, an ambience) whose samples are not
+        // made yet waits for them instead of holding up this frame while a whole score renders; it
+        // then starts where it would be by now. A one-shot is short and its moment matters: it is
+        // made at once.
+        if (voice.settings.loop && !voice.settings.clip->ready() && AudioClips::RendersBetweenFrames()) {
+            waiting_.push_back(id);
+            AudioClips::MakeNext(voice.settings.clip);
+            return;
+        }
+        StartSource(id, voice, 0);
+    }
+
+    void StartSource(VoiceId id, const Voice& voice, double offset) {
         ALuint buffer = BufferFor(voice.settings.clip);
         ALuint source = buffer ? TakeSource() : 0;
         if (!source) {
@@ -130,6 +146,7 @@ class OpenALAudioDevice final : public AudioDevice {
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
         Apply(source, voice);
+        if (offset > 0) alSourcef(source, AL_SEC_OFFSET, static_cast<ALfloat>(offset));
         if (paused())
             alSourcePause(source);
         else
@@ -138,6 +155,7 @@ class OpenALAudioDevice final : public AudioDevice {
     }
 
     void OnStop(VoiceId id) override {
+        std::erase(waiting_, id);
         auto it = playing_.find(id);
         if (it == playing_.end()) return;
         alSourceStop(it->second);
@@ -167,6 +185,19 @@ class OpenALAudioDevice final : public AudioDevice {
                 return;
             }
         }
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            auto v = voices().find(*it);
+            if (v == voices().end()) {
+                it = waiting_.erase(it);
+            } else if (v->second.settings.clip->ready()) {
+                const VoiceId id = *it;
+                it = waiting_.erase(it);
+                const double length = v->second.settings.clip->length();
+                StartSource(id, v->second, length > 0 ? std::fmod(v->second.cursor, length) : 0);
+            } else {
+                ++it;
+            }
+        }
         for (auto& [id, source] : playing_) {
             auto v = voices().find(id);
             if (v != voices().end()) Apply(source, v->second);
@@ -189,6 +220,7 @@ class OpenALAudioDevice final : public AudioDevice {
     std::vector<ALuint> sources_;
     std::vector<ALuint> free_;
     std::unordered_map<VoiceId, ALuint> playing_;
+    std::vector<VoiceId> waiting_;  // loops whose samples are still being made
     std::unordered_map<const AudioClip*, Buffer> buffers_;
 };
 

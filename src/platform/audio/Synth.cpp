@@ -265,6 +265,125 @@ struct ScoreFile : CommonHeader {
     }
 };
 
+// One note of a score as the sequencer places it.
+struct ScoreNote {
+    const Instrument* instrument;
+    std::string instrumentName;
+    double beat;
+    double beats;
+    double frequency;
+    double gain;
+    double pan;
+};
+
+// Renders a score's loop in pieces (Step), or all at once (Take): the same samples either way.
+class ScoreRender {
+  public:
+    ScoreRender(std::shared_ptr<NamedList<Instrument>> instruments, std::vector<ScoreNote> notes,
+                const CommonHeader& h, int64_t frames, double secondsPerBeat)
+        : instruments_(std::move(instruments)),
+          notes_(std::move(notes)),
+          h_(h),
+          frames_(frames),
+          secondsPerBeat_(secondsPerBeat) {}
+
+    // Makes one piece: the empty mix, one note with all its voices, or a stretch of the final
+    // scaling. True once none is left.
+    bool Step() {
+        switch (stage_) {
+            case Stage::Start:
+                mix_.assign(static_cast<size_t>(frames_ * h_.channels), 0.0f);
+                stage_ = Stage::Notes;
+                break;
+            case Stage::Notes:
+                if (next_ < notes_.size()) MixNote(notes_[next_++]);
+                if (next_ >= notes_.size()) {
+                    rendered_.clear();
+                    stage_ = h_.format == SampleFormat::Float32 ? Stage::Float : Stage::Peak;
+                    scale_ = h_.gain;
+                    at_ = 0;
+                }
+                break;
+            case Stage::Float:
+                Normalize(mix_, h_.normalize.peak, h_.gain);
+                out_.float32 = std::move(mix_);
+                stage_ = Stage::Done;
+                break;
+            case Stage::Peak: {
+                // Finish's scaling and conversion to 16-bit, a stretch at a time.
+                const size_t end = std::min(mix_.size(), at_ + kStretch);
+                for (; at_ < end; ++at_)
+                    peak_ = std::max(peak_, std::abs(mix_[at_]));
+                if (at_ == mix_.size()) {
+                    if (h_.normalize.peak > 0 && peak_ > 0) scale_ *= h_.normalize.peak / peak_;
+                    out_.int16.resize(mix_.size());
+                    at_ = 0;
+                    stage_ = Stage::Convert;
+                }
+                break;
+            }
+            case Stage::Convert: {
+                const size_t end = std::min(mix_.size(), at_ + kStretch);
+                for (; at_ < end; ++at_)
+                    out_.int16[at_] = FloatToInt16(static_cast<float>(mix_[at_] * scale_));
+                if (at_ == mix_.size()) {
+                    mix_ = {};
+                    stage_ = Stage::Done;
+                }
+                break;
+            }
+            case Stage::Done:
+                break;
+        }
+        return stage_ == Stage::Done;
+    }
+
+    AudioClip::Samples Take() {
+        while (!Step()) {
+        }
+        return std::move(out_);
+    }
+
+  private:
+    enum class Stage { Start, Notes, Float, Peak, Convert, Done };
+    // Samples scaled per piece: a few milliseconds' work on a phone.
+    static constexpr size_t kStretch = 1 << 16;
+
+    void MixNote(const ScoreNote& n) {
+        const double noteSeconds = n.beats * secondsPerBeat_ * n.instrument->gate;
+        for (size_t v = 0; v < n.instrument->voices.size(); ++v) {
+            const VoiceDesc& voice = n.instrument->voices[v];
+            const double gate = voice.duration > 0 ? voice.duration : noteSeconds;
+            auto key = std::make_tuple(&voice, n.frequency, std::llround(gate * h_.sampleRate));
+            auto found = rendered_.find(key);
+            if (found == rendered_.end()) {
+                uint64_t seed = MixSeed(static_cast<uint64_t>(h_.seed), StableHash(n.instrumentName) + v);
+                found = rendered_.emplace(key, std::vector<float>()).first;
+                RenderVoice(voice, h_.sampleRate, gate, n.frequency, seed, found->second);
+            }
+            const int64_t start = std::llround((n.beat * secondsPerBeat_ + voice.offset) * h_.sampleRate);
+            MixVoice(found->second, n.gain * n.instrument->gain, std::clamp(voice.pan + n.pan, -1.0, 1.0),
+                     h_.channels, start, true, mix_);
+        }
+    }
+
+    // The notes point into the instruments.
+    std::shared_ptr<NamedList<Instrument>> instruments_;
+    std::vector<ScoreNote> notes_;
+    CommonHeader h_;
+    int64_t frames_;
+    double secondsPerBeat_;
+    Stage stage_ = Stage::Start;
+    std::vector<float> mix_;
+    // Identical notes render once: a drum pattern hits the same samples many times.
+    std::map<std::tuple<const VoiceDesc*, double, int64_t>, std::vector<float>> rendered_;
+    size_t next_ = 0;
+    size_t at_ = 0;
+    float peak_ = 0;
+    double scale_ = 1;
+    AudioClip::Samples out_;
+};
+
 // A recipe or score that could not be read: no clip, and the reader's error.
 std::shared_ptr<AudioClip> Failed(const LoadContext& ctx, std::string* error) {
     if (error) *error = ctx.error();
@@ -365,16 +484,7 @@ std::shared_ptr<AudioClip> PlanMusicScore(std::string_view text, const std::stri
     if (h.bars) loopBeats = *h.bars * h.beatsPerBar;
     if (h.beats) loopBeats = *h.beats;
 
-    struct Note {
-        const Instrument* instrument;
-        std::string instrumentName;
-        double beat;
-        double beats;
-        double frequency;
-        double gain;
-        double pan;
-    };
-    std::vector<Note> notes;
+    std::vector<ScoreNote> notes;
     double songBeats = 0;
     for (size_t t = 0; t < h.tracks.size(); ++t) {
         const Track& track = h.tracks[t];
@@ -414,7 +524,7 @@ std::shared_ptr<AudioClip> PlanMusicScore(std::string_view text, const std::stri
         songBeats = std::max(songBeats, beat);
     }
     if (loopBeats < 0) loopBeats = songBeats;
-    for (const Note& n : notes)
+    for (const ScoreNote& n : notes)
         if (n.beat >= loopBeats - 1e-9) {
             ctx.FailAt("tracks", "a note of instrument " + Quoted(n.instrumentName) + " starts at beat " +
                                      std::to_string(n.beat) + ", past the loop end at beat " +
@@ -431,33 +541,10 @@ std::shared_ptr<AudioClip> PlanMusicScore(std::string_view text, const std::stri
         const int64_t frames = std::max<int64_t>(1, std::llround(loopBeats * secondsPerBeat * h.sampleRate));
         // The notes point into the instruments; moving the list keeps them where they are.
         auto kept = std::make_shared<NamedList<Instrument>>(std::move(h.instruments));
-        auto make = [kept, notes = std::move(notes), h = CommonHeader(h), frames, secondsPerBeat]() {
-            std::vector<float> mix(static_cast<size_t>(frames * h.channels), 0.0f);
-            // Identical notes render once: a drum pattern hits the same samples many times.
-            std::map<std::tuple<const VoiceDesc*, double, int64_t>, std::vector<float>> rendered;
-            for (const Note& n : notes) {
-                const double noteSeconds = n.beats * secondsPerBeat * n.instrument->gate;
-                for (size_t v = 0; v < n.instrument->voices.size(); ++v) {
-                    const VoiceDesc& voice = n.instrument->voices[v];
-                    const double gate = voice.duration > 0 ? voice.duration : noteSeconds;
-                    auto key = std::make_tuple(&voice, n.frequency, std::llround(gate * h.sampleRate));
-                    auto found = rendered.find(key);
-                    if (found == rendered.end()) {
-                        uint64_t seed =
-                            MixSeed(static_cast<uint64_t>(h.seed), StableHash(n.instrumentName) + v);
-                        found = rendered.emplace(key, std::vector<float>()).first;
-                        RenderVoice(voice, h.sampleRate, gate, n.frequency, seed, found->second);
-                    }
-                    const int64_t start =
-                        std::llround((n.beat * secondsPerBeat + voice.offset) * h.sampleRate);
-                    MixVoice(found->second, n.gain * n.instrument->gain,
-                             std::clamp(voice.pan + n.pan, -1.0, 1.0), h.channels, start, true, mix);
-                }
-            }
-            return Finish(std::move(mix), h);
-        };
-        return std::make_shared<AudioClip>(h.name, h.sampleRate, h.channels, frames, h.format,
-                                           std::move(make));
+        auto render = std::make_shared<ScoreRender>(kept, std::move(notes), h, frames, secondsPerBeat);
+        return std::make_shared<AudioClip>(
+            h.name, h.sampleRate, h.channels, frames, h.format, [render] { return render->Take(); },
+            [render] { return render->Step(); });
     });
 }
 

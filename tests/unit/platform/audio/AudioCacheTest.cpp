@@ -157,5 +157,30 @@ TEST_F(AudioCacheTest, UnwritableCacheWarnsAndStillReturnsTheClip) {
     EXPECT_TRUE(log.Contains("Audio cache: cannot write "));
 }
 
+// Made in pieces (a page does it between frames), a score is stored like one made at once, and
+// the next start takes it from the cache in one piece.
+TEST_F(AudioCacheTest, PiecesOfAScoreAreCachedAndTheCopyIsOnePiece) {
+    const std::string scorePath = (dir_ / "sounds" / "loop.music.json").string();
+    std::ofstream(scorePath)
+        << R"({"tempo": 120, "beats": 4, "instruments": {"b": {"voices": [{"wave": "saw"}]}},
+        "patterns": {"p": ["C3:1", "E3:1", "G3:1", "C4:1"]}, "tracks": [{"instrument": "b", "patterns": ["p"]}]})";
+    AudioCache cache(CacheDir());
+    std::string error;
+    auto first = LoadSoundFile(scorePath, &cache, &error);
+    ASSERT_TRUE(first) << error;
+    int slices = 1;
+    while (!first->MakeSlice())
+        ++slices;
+    EXPECT_GT(slices, 4);
+    EXPECT_EQ(CountFiles(CacheDir()), 1u);
+
+    auto again = LoadSoundFile(scorePath, &cache, &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_FALSE(again->ready());
+    EXPECT_TRUE(again->MakeSlice()) << "the cached copy is read in one piece";
+    EXPECT_EQ(again->int16Samples(), first->int16Samples());
+    EXPECT_GT(again->Peak(), 0.1f);
+}
+
 }  // namespace
 }  // namespace kezo::platform

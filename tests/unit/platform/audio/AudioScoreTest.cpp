@@ -131,5 +131,36 @@ TEST(AudioSequencer, ErrorsNameTheFileAndTheField) {
     }
 }
 
+// A page makes a score's samples a piece at a time between frames: whatever the pieces, the
+// loop is the one made at once, bit for bit, in both sample formats.
+TEST(AudioSequencer, MadeInPiecesTheLoopIsTheSameBitForBit) {
+    for (const char* format : {"\"format\": \"int16\", ", "\"format\": \"float\", "}) {
+        const std::string score =
+            WithReplaced(kScore, "\"tempo\": 120,", std::string("\"tempo\": 120, ") + format);
+        std::string error;
+        auto whole = RenderMusicScore(score, "m.music.json", &error);
+        ASSERT_TRUE(whole) << error;
+        auto pieces = PlanMusicScore(score, "m.music.json", &error);
+        ASSERT_TRUE(pieces) << error;
+        int slices = 1;
+        while (!pieces->MakeSlice())
+            ++slices;
+        EXPECT_GT(slices, 10) << format << "every note is a piece of its own";
+        ASSERT_TRUE(pieces->ready());
+        EXPECT_EQ(pieces->format(), whole->format()) << format;
+        EXPECT_EQ(pieces->int16Samples(), whole->int16Samples()) << format;
+        EXPECT_EQ(pieces->floatSamples(), whole->floatSamples()) << format;
+        EXPECT_GT(pieces->Peak(), 0.5f) << format;
+
+        // Samples asked for halfway through are made from where the pieces stopped.
+        auto half = PlanMusicScore(score, "m.music.json", &error);
+        for (int i = 0; i < slices / 2; ++i)
+            EXPECT_FALSE(half->MakeSlice());
+        EXPECT_EQ(half->int16Samples(), whole->int16Samples()) << format;
+        EXPECT_EQ(half->floatSamples(), whole->floatSamples()) << format;
+        EXPECT_TRUE(half->MakeSlice());
+    }
+}
+
 }  // namespace
 }  // namespace kezo::platform

@@ -109,6 +109,37 @@ TEST_F(AudioSourceTest, BackgroundRenderingMakesLoadedClipsOnAWorker) {
     EXPECT_EQ(clip->int16Samples().size(), static_cast<size_t>(clip->frameCount()));
 }
 
+// Where a page has one thread, loaded clips are made after the frames in pieces, in the order
+// they were loaded unless something waits for one; a clip nobody holds is left out.
+TEST_F(AudioSourceTest, BetweenFramesClipsAreMadeInPiecesWaitedForFirst) {
+    fs::create_directories(root_ / "assets/sounds/music");
+    std::ofstream(root_ / "assets/sounds/music/loop.music.json")
+        << R"({"tempo": 120, "beats": 8, "instruments": {"b": {"voices": [{"wave": "saw"}]}},
+              "patterns": {"p": ["C3:1", "E3:1", "G3:1", "C4:1"]}, "tracks": [{"instrument": "b", "patterns": ["p"], "repeat": 2}]})";
+    AudioClips::SetBackgroundRendering(AudioClips::BackgroundRendering::BetweenFrames);
+    EXPECT_TRUE(AudioClips::RendersBetweenFrames());
+    AudioClipPtr blip = AudioClips::Load("blip");
+    AudioClipPtr dropped = AudioClips::Load("fx/long");
+    AudioClipPtr music = AudioClips::Load("music/loop");
+    AudioClips::Clear();
+    std::weak_ptr<const AudioClip> droppedWeak = dropped;
+    dropped.reset();
+    ASSERT_TRUE(droppedWeak.expired());
+    AudioClips::MakeNext(music);
+    EXPECT_TRUE(AudioClips::MakeBetweenFrames(0));
+    EXPECT_FALSE(music->ready());
+    EXPECT_FALSE(blip->ready()) << "the clip waited for comes first";
+    int pieces = 1;
+    while (AudioClips::MakeBetweenFrames(0))
+        ++pieces;
+    EXPECT_GT(pieces, 8);
+    EXPECT_TRUE(music->ready());
+    EXPECT_TRUE(blip->ready());
+    EXPECT_FALSE(AudioClips::MakeBetweenFrames(1.0)) << "nothing is left";
+    AudioClips::SetBackgroundRendering(false);
+    EXPECT_FALSE(AudioClips::RendersBetweenFrames());
+}
+
 TEST_F(AudioSourceTest, LoopKeepsPlayingUntilStopAndPlayRestarts) {
     AudioSource* source = MakeSource("blip");
     source->loop = true;
