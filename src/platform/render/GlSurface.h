@@ -45,7 +45,9 @@ class GlSurface {
 };
 
 // The first lines of every shader: the GLSL version this GL speaks ("330 core" on the desktop,
-// "300 es" with default precisions on the web). The renderer's shader sources start after it.
+// "300 es" with default precisions on the web), and NOPERSPECTIVE, the qualifier for a varying
+// interpolated without the perspective divide where the version has one (empty where not). The
+// renderer's shader sources start after it.
 extern const char* const kGlslPrelude;
 
 }  // namespace kezo::platform

@@ -13,7 +13,7 @@
 
 namespace kezo::platform {
 
-const char* const kGlslPrelude = "#version 330 core\n";
+const char* const kGlslPrelude = "#version 330 core\n#define NOPERSPECTIVE noperspective\n";
 
 namespace {
 

@@ -11,7 +11,9 @@
 namespace kezo::platform {
 
 // ES 3.00 has no default float precision in fragment shaders; highp is on every WebGL 2 device.
-const char* const kGlslPrelude = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+// GLSL ES 3.00 has no noperspective qualifier: 2D varyings interpolate with the divide there.
+const char* const kGlslPrelude =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\n#define NOPERSPECTIVE\n";
 
 namespace {
 

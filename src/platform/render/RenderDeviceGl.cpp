@@ -123,12 +123,15 @@ std::string WithDefines(const char* source, const std::string& defines) {
     return defines + source;
 }
 
+// A quad's colour is the same at its four corners, and 2D has no perspective: the colour is not
+// interpolated at all, the texture coordinate without the per-fragment divide where the target's
+// GLSL has the qualifier for it (kGlslPrelude defines NOPERSPECTIVE).
 const char* kVertex2D = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreenSize;
-out vec2 vUv;
-out vec4 vColor;
+NOPERSPECTIVE out vec2 vUv;
+flat out vec4 vColor;
 void main() {
     vUv = vec2(aUv.x, 1.0 - aUv.y);
     vColor = aColor;
@@ -136,8 +139,8 @@ void main() {
 }
 )";
 
-const char* kFragment2D = R"(in vec2 vUv;
-in vec4 vColor;
+const char* kFragment2D = R"(NOPERSPECTIVE in vec2 vUv;
+flat in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUv) * vColor; }
