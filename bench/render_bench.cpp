@@ -1,8 +1,10 @@
 // Offscreen frame time at 1280x720 on Mesa's software rasteriser (llvmpipe, LP_NUM_THREADS=2
-// unless set otherwise), three figures in one run:
+// unless set otherwise), three figures in one run. The shipped frame and its floor may be measured
+// in turns to even out a busy machine: --benchmark_enable_random_interleaving=true.
 //   BM_ShippedStreetFight720p  what ships: level 1 (the street) as the program starts it, the
 //                              fighter played by the bot against the first wave, with the HUD
-//                              and the touch controls; whole frames (logic is a few percent).
+//                              and the touch controls; frame 360 drawn again and again (the
+//                              render system's whole frame; logic, a few percent, left out).
 //   BM_FloorFrame720p          its floor: a bare GL program making as many 3D draws as that
 //                              frame did over a screen covered once, and its 2D quads in one
 //                              batch, with the cheapest shading there is. Target: the shipped
@@ -331,6 +333,10 @@ struct ShippedFight {
             return;
         }
         engine->RunFrames(360);
+        // What the floor draws as much of: the counts of the frame measured.
+        render->Render();
+        const RenderStats& s = render->device().stats();
+        gShipped = {s.drawsSubmitted - s.drawsCulled, s.triangles, s.quads2D};
     }
     ~ShippedFight() {
         engine.reset();
@@ -544,8 +550,9 @@ void main() { fragColor = vec4(1.0, 1.0, 1.0, 0.5); })";
 };
 
 void BM_FloorFrame720p(benchmark::State& state) {
-    if (gShipped.draws == 0) {
-        state.SkipWithError("the shipped frame did not run first");
+    if (!gFight) gFight = std::make_unique<ShippedFight>();
+    if (!gFight->error.empty()) {
+        state.SkipWithError(gFight->error.c_str());
         return;
     }
     Floor floor;
