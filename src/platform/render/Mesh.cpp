@@ -223,6 +223,16 @@ Mesh::Mesh(std::string name, MeshData data) : name_(std::move(name)), data_(std:
     }
     bounds_.center = (lo + hi) * 0.5f;
     bounds_.extents = (hi - lo) * 0.5f;
+    faceted_ = true;
+    const auto& v = data_.vertices;
+    const auto& i = data_.indices;
+    for (size_t t = 0; t + 2 < i.size() && faceted_; t += 3) {
+        // Indices out of range make no faceted mesh (Validate reports them).
+        if (i[t] >= v.size() || i[t + 1] >= v.size() || i[t + 2] >= v.size())
+            faceted_ = false;
+        else
+            faceted_ = v[i[t]].normal == v[i[t + 1]].normal && v[i[t]].normal == v[i[t + 2]].normal;
+    }
 }
 
 Mesh::~Mesh() {

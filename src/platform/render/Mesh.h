@@ -72,6 +72,8 @@ class Mesh {
     const Bounds& bounds() const { return bounds_; }
     int subMeshCount() const { return static_cast<int>(data_.subMeshes.size()); }
     size_t triangleCount() const { return data_.indices.size() / 3; }
+    // Every triangle has one normal at its three corners (a box, a plane): lit the same across.
+    bool faceted() const { return faceted_; }
 
     // For the GL renderer only.
     GpuSlot& gpuSlot() const { return gpu_; }
@@ -97,6 +99,7 @@ class Mesh {
     std::string name_;
     MeshData data_;
     Bounds bounds_;
+    bool faceted_ = false;
     mutable GpuSlot gpu_;
     std::vector<DetailLevel> detail_;
     float roundRadius_ = 0;

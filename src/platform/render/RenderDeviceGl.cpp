@@ -40,12 +40,16 @@ std::vector<uint32_t>& LiveSerials() {
     return *live;
 }
 
-// Lighting and the fog depth are per vertex: the software rasteriser is bound by fragment work,
+// Lighting is per vertex: the software rasteriser is bound by fragment work,
 // and on these low-poly shapes under one directional light the difference does not show.
 // Every source starts after kGlslPrelude (GlSurface.h), the version line of the target's GLSL.
-// One source for every 3D variant: TEXTURED (the material has a main texture) and FOG (0 none,
-// 1 linear, 2 exponential, 3 exponential squared) are defined per variant, so a fragment does only
-// the work its material and scene ask for: on the software rasteriser that work is the frame.
+// One source for every 3D variant: TEXTURED (the material has a main texture), FACETED (every
+// triangle of the mesh has one normal at its three corners, as a box's: its light is the same
+// across it, so the tint is not interpolated at all) and FOG (0 none, 1 linear, 2 exponential,
+// 3 exponential squared) are defined per variant, so a fragment does only the work its material,
+// mesh and scene ask for: on the software rasteriser that work is the frame. Fog goes by depth
+// along the view direction, which is the clip w a perspective projection makes, so a fragment
+// reads it from gl_FragCoord.w instead of interpolating it.
 const char* kVertex3D = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -58,14 +62,13 @@ uniform vec2 uLighting;  // lit, two-sided
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-uniform vec3 uCameraForward;
+#ifdef FACETED
+flat out vec4 vTint;
+#else
 out vec4 vTint;
+#endif
 #ifdef TEXTURED
 out vec2 vUv;
-#endif
-#if FOG > 0
-out float vDepth;
 #endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
@@ -81,21 +84,21 @@ void main() {
     }
     // The material colour times the light is linear across a triangle: done once a vertex.
     vTint = vec4(uColor.rgb * light, uColor.a);
-#if FOG > 0
-    // Fog goes by depth along the view direction, which interpolates exactly across a triangle.
-    vDepth = dot(world.xyz - uCameraPos, uCameraForward);
-#endif
     gl_Position = uViewProj * world;
 }
 )";
 
-const char* kFragment3D = R"(in vec4 vTint;
+const char* kFragment3D = R"(
+#ifdef FACETED
+flat in vec4 vTint;
+#else
+in vec4 vTint;
+#endif
 #ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uMainTex;
 #endif
 #if FOG > 0
-in float vDepth;
 uniform vec3 uFogColor;
 uniform vec4 uFogParams;  // linear: scale, offset; exponential: density in w
 #endif
@@ -107,12 +110,15 @@ void main() {
     vec4 albedo = vTint;
 #endif
     vec3 rgb = albedo.rgb;
+#if FOG > 0
+    float viewDepth = 1.0 / gl_FragCoord.w;
+#endif
 #if FOG == 1
-    rgb = mix(uFogColor, rgb, clamp(vDepth * uFogParams.y + uFogParams.z, 0.0, 1.0));
+    rgb = mix(uFogColor, rgb, clamp(viewDepth * uFogParams.y + uFogParams.z, 0.0, 1.0));
 #elif FOG == 2
-    rgb = mix(uFogColor, rgb, clamp(exp(-uFogParams.w * vDepth), 0.0, 1.0));
+    rgb = mix(uFogColor, rgb, clamp(exp(-uFogParams.w * viewDepth), 0.0, 1.0));
 #elif FOG == 3
-    rgb = mix(uFogColor, rgb, clamp(exp(-(uFogParams.w * vDepth) * (uFogParams.w * vDepth)), 0.0, 1.0));
+    rgb = mix(uFogColor, rgb, clamp(exp(-(uFogParams.w * viewDepth) * (uFogParams.w * viewDepth)), 0.0, 1.0));
 #endif
     fragColor = vec4(rgb, albedo.a);
 }
@@ -294,7 +300,7 @@ class GlDevice final : public RenderDevice {
     };
     struct Uniforms3D {
         GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lighting, toLight, lightColor,
-            ambient, cameraPos, cameraForward, fogColor, fogParams;
+            ambient, fogColor, fogParams;
     };
     // One 3D shader variant, built on first use.
     struct Program3D {
@@ -304,7 +310,7 @@ class GlDevice final : public RenderDevice {
         uint64_t viewStamp = 0;  // the view whose uniforms it holds
     };
     static constexpr int kFogVariants = 4;
-    Program3D* Variant(bool textured, int fog);
+    Program3D* Variant(bool textured, bool faceted, int fog);
     // Binds the variant for a material in the current view, setting the view's uniforms on it
     // the first time in this view.
     void UseVariant(Program3D& p);
@@ -322,7 +328,7 @@ class GlDevice final : public RenderDevice {
     uint32_t serial_;
     std::unique_ptr<GlSurface> surface_;
     GLuint program2D_ = 0;
-    Program3D variants_[2][kFogVariants];
+    Program3D variants_[2][2][kFogVariants];  // textured, faceted, fog
     Program3D* current3D_ = nullptr;
     uint64_t viewStamp_ = 0;
     int viewFog_ = 0;
@@ -421,7 +427,7 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     window_ = surface_->window();
 
     // The fullest variant is built now, so a driver that cannot build the shader fails here.
-    if (!Variant(true, 1)) return Fail("the 3D shader does not build (see the error above)");
+    if (!Variant(true, false, 1)) return Fail("the 3D shader does not build (see the error above)");
     program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
     if (!program2D_) return Fail(error);
     uScreenSize_ = glGetUniformLocation(program2D_, "uScreenSize");
@@ -481,9 +487,10 @@ GlDevice::~GlDevice() {
         MakeCurrent();
         if (pendingFence_) glDeleteSync(pendingFence_);
         DrainReleases();
-        for (auto& row : variants_)
-            for (Program3D& p : row)
-                if (p.id) glDeleteProgram(p.id);
+        for (auto& plane : variants_)
+            for (auto& row : plane)
+                for (Program3D& p : row)
+                    if (p.id) glDeleteProgram(p.id);
         glDeleteProgram(program2D_);
         glDeleteVertexArrays(1, &vao2D_);
         glDeleteBuffers(1, &vbo2D_);
@@ -698,12 +705,13 @@ const Atlas2D::Entry* GlDevice::InAtlas(const Texture& texture) {
     return entry;
 }
 
-GlDevice::Program3D* GlDevice::Variant(bool textured, int fog) {
-    Program3D& p = variants_[textured ? 1 : 0][std::clamp(fog, 0, kFogVariants - 1)];
+GlDevice::Program3D* GlDevice::Variant(bool textured, bool faceted, int fog) {
+    Program3D& p = variants_[textured ? 1 : 0][faceted ? 1 : 0][std::clamp(fog, 0, kFogVariants - 1)];
     if (p.id) return &p;
     if (p.failed) return nullptr;
-    const std::string defines =
-        std::string(textured ? "#define TEXTURED 1\n" : "") + "#define FOG " + std::to_string(fog) + "\n";
+    const std::string defines = std::string(textured ? "#define TEXTURED 1\n" : "") +
+                                (faceted ? "#define FACETED 1\n" : "") + "#define FOG " +
+                                std::to_string(fog) + "\n";
     const std::string vs = WithDefines(kVertex3D, defines), fs = WithDefines(kFragment3D, defines);
     std::string error;
     p.id = BuildProgram(vs.c_str(), fs.c_str(), "3D", error);
@@ -713,10 +721,9 @@ GlDevice::Program3D* GlDevice::Variant(bool textured, int fog) {
         return nullptr;
     }
     auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
-    p.u = {loc("uViewProj"),   loc("uModel"),    loc("uNormalMatrix"), loc("uUvTransform"),
-           loc("uMainTex"),    loc("uColor"),    loc("uLighting"),     loc("uToLight"),
-           loc("uLightColor"), loc("uAmbient"),  loc("uCameraPos"),    loc("uCameraForward"),
-           loc("uFogColor"),   loc("uFogParams")};
+    p.u = {loc("uViewProj"),   loc("uModel"),   loc("uNormalMatrix"), loc("uUvTransform"),
+           loc("uMainTex"),    loc("uColor"),   loc("uLighting"),     loc("uToLight"),
+           loc("uLightColor"), loc("uAmbient"), loc("uFogColor"),     loc("uFogParams")};
     glUseProgram(p.id);
     glUniform1i(p.u.mainTex, 0);
     current3D_ = &p;
@@ -728,10 +735,6 @@ GlDevice::Program3D* GlDevice::Variant(bool textured, int fog) {
 void GlDevice::SetViewUniforms(const Program3D& p) {
     const Uniforms3D& u = p.u;
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(view_.camera.viewProjection()));
-    Vec3 cam = view_.camera.position();
-    Vec3 fwd = view_.camera.forward();
-    glUniform3f(u.cameraPos, cam.x, cam.y, cam.z);
-    glUniform3f(u.cameraForward, fwd.x, fwd.y, fwd.z);
     const DirectionalLight& light = view_.light;
     Vec3 toLight = glm::length(light.direction) > 1e-6f ? -glm::normalize(light.direction) : Vec3(0, 1, 0);
     float li = light.enabled ? light.intensity : 0.0f;
@@ -834,12 +837,13 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
             if (current3D_)
                 glUniform3f(current3D_->u.fogColor, blendFogColor_.r, blendFogColor_.g, blendFogColor_.b);
             // The other variants take the colour when next bound.
-            for (auto& row : variants_)
-                for (Program3D& p : row)
-                    if (&p != current3D_) p.viewStamp = 0;
+            for (auto& plane : variants_)
+                for (auto& row : plane)
+                    for (Program3D& p : row)
+                        if (&p != current3D_) p.viewStamp = 0;
         }
-        Program3D* program = Variant(m.mainTexture() != nullptr, viewFog_);
-        if (!program) program = Variant(true, viewFog_);
+        Program3D* program = Variant(m.mainTexture() != nullptr, item.mesh->faceted(), viewFog_);
+        if (!program) program = Variant(true, false, viewFog_);
         if (!program) continue;
         UseVariant(*program);
         GLuint vao = MeshVao(*item.mesh);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
@@ -262,6 +263,47 @@ TEST_F(RenderOffscreen, RoundMeshesSmallOnScreenDrawCoarserBuildsWithTheSameOutl
                 if (d > 1.5f && px.g == 255) ++wrong;
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(Mesh, PrimitivesWithOneNormalATriangleAreFaceted) {
+    const std::pair<PrimitiveType, bool> cases[] = {
+        {PrimitiveType::Box, true},     {PrimitiveType::Plane, true},    {PrimitiveType::Quad, true},
+        {PrimitiveType::Sphere, false}, {PrimitiveType::Capsule, false}, {PrimitiveType::Cylinder, false}};
+    for (const auto& [type, faceted] : cases)
+        EXPECT_EQ(Mesh::Primitive(type)->faceted(), faceted) << PrimitiveName(type);
+}
+
+TEST_F(RenderOffscreen, LinearFogGoesByDepthAlongTheView) {
+    Material white("White", Color(1, 1, 1, 1));
+    white.lit = false;
+    setup_.settings.fog = true;
+    setup_.settings.fogMode = FogMode::Linear;
+    setup_.settings.fogColor = Color(0, 0, 0, 1);
+    setup_.settings.fogStart = 5;
+    setup_.settings.fogEnd = 25;
+    const Quat facing = LookRotation({0, 0, -1});
+    for (float depth : {3.0f, 9.0f, 15.0f, 21.0f, 30.0f}) {
+        // A quad filling the view `depth` away.
+        Picture p = Render([&](RenderDevice& r) {
+            r.Draw(*Mesh::Primitive(PrimitiveType::Quad), white,
+                   Trs({0, 0, 10 - depth}, facing, Vec3(depth)));
+        });
+        const int want = static_cast<int>(std::lround(255 * std::clamp((25 - depth) / 20, 0.0f, 1.0f)));
+        ExpectNear(p.At(160, 90), {want, want, want}, 2,
+                   ("a quad " + std::to_string(depth) + " away").c_str());
+    }
+    // Across a floor seen at a slant the fog follows each point's depth, not the triangle's corners.
+    Picture slant = Render([&](RenderDevice& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Plane), white, Trs({0, -1, -10}, Quat(1, 0, 0, 0), Vec3(4)));
+    });
+    const float focal = setup_.camera.projection()[1][1] * 90;  // pixels a unit spans at depth 1
+    for (int row : {30, 60, 75, 80}) {
+        // The floor, a unit below the eye, seen through the middle of this pixel row.
+        const float depth = focal / (90 - (row + 0.5f));
+        const int want = static_cast<int>(std::lround(255 * std::clamp((25 - depth) / 20, 0.0f, 1.0f)));
+        ExpectNear(slant.At(160, row), {want, want, want}, 2,
+                   ("the floor " + std::to_string(depth) + " away").c_str());
     }
 }
 
