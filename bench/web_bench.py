@@ -11,10 +11,14 @@
     the program (wasm, GL calls queued) and the frame interval the page reaches (including the
     software rasteriser), beside the desktop build's offscreen run of the same fight (Mesa).
 
-    bench/web_bench.py [--start-only] [BUILD_WEB] [DESKTOP_KEZO]   (defaults build-web, build/kezo)
+    bench/web_bench.py [--start-only] [--cold-browser] [BUILD_WEB] [DESKTOP_KEZO]
+                                                          (defaults build-web, build/kezo)
 
 --start-only leaves out the fight. Run it under taskset to measure a machine of fewer cores
-(the browser's processes inherit the cores)."""
+(the browser's processes inherit the cores). Each page load waits until the fresh browser has
+done its own start-up (headless Chromium spends about a second of CPU loading its address bar's
+pages, which on two cores would be counted against the page), as a phone's browser is already
+running when the game's address is opened; --cold-browser loads the page at once instead."""
 import gzip
 import os
 import statistics
@@ -40,20 +44,28 @@ def download(build):
     return raw, packed
 
 
-def first_menu_frame(url, query, runs=5):
-    """Medians over fresh browser profiles: the first menu frame (the first frame drawn after the
-    menu's objects started), the first frame of all (the boot scene's), and the frame that loaded
-    the menu."""
-    menu, first, loaded = [], [], []
+# Seconds a fresh browser is given to finish its own start-up before the page loads.
+BROWSER_SETTLE = 3.0
+
+
+def first_menu_frame(url, query, settle, runs=5):
+    """Medians over fresh browser profiles of the page times (seconds) of: the first menu frame
+    (the first frame drawn after the menu's objects started), the program's start (its files
+    downloaded, compiled and unpacked), the first frame of all (the boot scene's), and the frame
+    that loaded the menu; and the first menu frame of every run."""
+    menu, runtime, first, loaded = [], [], [], []
     for _ in range(runs):
         with Browser() as browser:
             page = browser.new_page(width=915, height=412, scale=2.6)
+            if settle:
+                time.sleep(BROWSER_SETTLE)
             page.navigate(url + "?trace=1" + query)
             page.wait_for("window.kezoPage && kezoPage.menuFrameAt", 60, "the menu")
-            at = page.eval("[kezoPage.menuFrameAt, kezoPage.firstFrameAt, kezoPage.menuLoadedAt]")
-            for times, ms in zip((menu, first, loaded), at):
+            at = page.eval("[kezoPage.menuFrameAt, kezoPage.runtimeAt || 0, kezoPage.firstFrameAt, "
+                           "kezoPage.menuLoadedAt]")
+            for times, ms in zip((menu, runtime, first, loaded), at):
                 times.append(ms / 1000.0)
-    return statistics.median(menu), statistics.median(first), statistics.median(loaded), menu
+    return [statistics.median(t) for t in (menu, runtime, first, loaded)] + [menu]
 
 
 def web_fight(url, scale):
@@ -80,8 +92,9 @@ def desktop_fight(kezo, width, height, frames=600):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--start-only"]
-    start_only = len(args) < len(sys.argv) - 1
+    args = [a for a in sys.argv[1:] if a not in ("--start-only", "--cold-browser")]
+    start_only = "--start-only" in sys.argv[1:]
+    settle = "--cold-browser" not in sys.argv[1:]
     build = args[0] if args else os.path.join(ROOT, "build-web")
     kezo = args[1] if len(args) > 1 else os.path.join(ROOT, "build", "kezo")
     raw, packed = download(build)
@@ -91,11 +104,13 @@ def main():
         # its time-out; a refused loopback address shows the page's own cost.
         for what, query in (("shipped remote address", ""),
                             ("remote address refused", "&remote-url=http://127.0.0.1:9/uc")):
-            menu, first, loaded, all_runs = first_menu_frame(url, query)
-            print(f"first menu frame ({what}): {menu:.2f} s median of "
-                  f"{', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s); page to the boot "
-                  f"scene's first frame {first:.2f} s, the boot sequence to the menu's load "
-                  f"{loaded - first:.2f} s, the menu's start {menu - loaded:.2f} s", flush=True)
+            menu, runtime, first, loaded, all_runs = first_menu_frame(url, query, settle)
+            # A page from before runtimeAt was noted shows no split of its start.
+            start = (f"page to the program's start {runtime:.2f} s, its start to the boot scene's first frame "
+                     f"{first - runtime:.2f} s" if runtime else f"page to the boot scene's first frame {first:.2f} s")
+            print(f"first menu frame ({what}{'' if settle else ', cold browser'}): {menu:.2f} s median of "
+                  f"{', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s); {start}, the boot sequence "
+                  f"to the menu's load {loaded - first:.2f} s, the menu's start {menu - loaded:.2f} s", flush=True)
         for scale, size in () if start_only else ((1.0, (915, 412)), (2.6, (2379, 1071))):
             in_frame, p95, interval = web_fight(url, scale)
             line = (f"fight frame at {size[0]}x{size[1]} px: web {in_frame:.1f} ms in the program (p95 {p95:.1f}),"
