@@ -127,6 +127,12 @@ kp::GameObject* MainCamera() {
 
 // An engaged unit's attack position lies this fraction of its attack range from the target.
 constexpr float kStandOff = 0.8f;
+// Where an engaged unit looks for an open attack spot when neither side's is: stand-offs (of the
+// attack range) and depths off the target's (of the attack's depth, inside its half), the unit
+// looking again this often (seconds) while it goes for the one it found.
+constexpr float kSpotStandOffs[] = {kStandOff, 0.6f};
+constexpr float kSpotDepths[] = {0.0f, -0.25f, 0.25f, -0.4f, 0.4f};
+constexpr float kSpotSearchInterval = 0.25f;
 // A model's report of a block's end this soon (seconds of game time) after a block started is the
 // end of the block it started over; no block clip is this short.
 constexpr float kBlockRestartReport = 0.1f;
@@ -379,8 +385,91 @@ int EnemyActions::ChooseAttackSide() {
     const int otherSide = here > 0 ? minusSide : plusSide;
     const int before = attackSide;
     attackSide = sameSide > otherSide ? -here : here;
+    OpenAttackSpot();
     if (attackSide != before) EnemyManager::AttackSideChanged(before, attackSide);
     return attackSide;
+}
+
+void EnemyActions::OpenAttackSpot() {
+    // A spot past a closed gate, inside a wall or so close to one that the wall probe stops every
+    // step toward it kept a unit walking on the spot for good (a player met it frozen beside the
+    // fighter): it is not taken.
+    spotShift_ = kp::Vec3(0);
+    if (!capsule || attackSide == 0 || AttackSpotOpen(AttackPosition())) return;
+    const int wanted = attackSide;
+    attackSide = -wanted;
+    if (AttackSpotOpen(AttackPosition())) return;
+    attackSide = wanted;
+    // Neither side's: the open spot nearest the unit, among spots in reach of the target on
+    // either side at depths across the attack's band. Searched a few times a second; the spot
+    // found is held in between, as it follows the target.
+    const float now = kp::Time::time();
+    if (spotSearchAt_ >= 0 && now - spotSearchAt_ < kSpotSearchInterval) {
+        attackSide = heldSide_;
+        spotShift_ = heldShift_;
+        return;
+    }
+    spotSearchAt_ = now;
+    heldSide_ = wanted;
+    heldShift_ = kp::Vec3(0);
+    const kp::Vec3 own = transform()->position();
+    float best = -1;
+    for (const int side : {wanted, -wanted}) {
+        attackSide = side;
+        const kp::Vec3 from = AttackPosition();
+        for (const float standOff : kSpotStandOffs) {
+            for (const float depth : kSpotDepths) {
+                const kp::Vec3 aim = target->transform()->position();
+                const kp::Vec3 spot(aim.x + static_cast<float>(side) * standOff * attackRangeDistance, from.y,
+                                    aim.z + depth * hitZRange);
+                const float d2 = (spot.x - own.x) * (spot.x - own.x) + (spot.z - own.z) * (spot.z - own.z);
+                if (best >= 0 && d2 >= best) continue;
+                if (!AttackSpotOpen(spot)) continue;
+                best = d2;
+                heldSide_ = side;
+                heldShift_ = {spot.x - from.x, 0, spot.z - from.z};
+            }
+        }
+    }
+    // Nowhere open: the spot it wanted, from which a blocked unit in reach fights where it stands.
+    attackSide = heldSide_;
+    spotShift_ = heldShift_;
+}
+
+bool EnemyActions::AttackSpotOpen(const kp::Vec3& spot) const {
+    if (!capsule || !target) return true;
+    const float radius = CapsuleRadius();
+    // The last step in starts kArrive short of the spot, and the wall and pit probes reach
+    // lookaheadDistance ahead of the body from there, whichever way it comes in.
+    const float reach = radius + std::max(lookaheadDistance - kArrive, 0.0f);
+    const kp::Vec3 centre = spot + capsule->center;
+    if (kp::Physics::CheckSphere(centre, reach, CollisionLayer)) return false;
+    // Ground under the spot, and where the pit probe looks along x on the last step in.
+    if (!ignoreCliffs) {
+        const float dx = spot.x - transform()->position().x;
+        const float ahead = std::abs(dx) > 1e-4f ? (dx > 0 ? reach : -reach) : 0.0f;
+        for (const float x : {0.0f, ahead})
+            if (!kp::Physics::Raycast(spot + kp::Vec3(x, 0.3f, 0), {0, -1, 0}, kPitProbeLength,
+                                      CollisionLayer))
+                return false;
+    }
+    // On the target's side of every wall and closed gate, the body's width and all: a straight
+    // way at body height from the target. A closed gate lies on no layer the probes look at, so
+    // the unit would walk into it for good. Breakables are left out (the probes see them), and so
+    // is a body that moves on (a unit lying dead).
+    kp::LayerMask walls;
+    for (int other = 0; other < 32; ++other)
+        if (!kp::Physics::GetIgnoreLayerCollision(gameObject()->layer(), other)) walls.value |= 1u << other;
+    const int breakable = kp::Layers::NameToLayer("DestroyableObject");
+    if (breakable >= 0) walls.value &= ~(1u << breakable);
+    const kp::Vec3 from = target->transform()->position() + kp::Vec3(0, capsule->center.y, 0);
+    const kp::Vec3 way(centre.x - from.x, 0, centre.z - from.z);
+    const float length = glm::length(way);
+    if (length < 1e-4f) return true;
+    kp::RaycastHit hit;
+    if (!kp::Physics::Raycast(from, way / length, hit, length + radius, walls)) return true;
+    const kp::Rigidbody* body = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+    return body && !body->isKinematic;
 }
 
 kp::Vec3 EnemyActions::AttackPosition() const {
@@ -389,8 +478,8 @@ kp::Vec3 EnemyActions::AttackPosition() const {
     // half of it, so that the unit standing there is in attack range.
     const float band = hitZRange * 0.25f;
     const float depth = std::clamp(ZSpread, -band, band);
-    return {aim.x + static_cast<float>(attackSide) * kStandOff * attackRangeDistance,
-            transform()->position().y, aim.z - depth};
+    return {aim.x + static_cast<float>(attackSide) * kStandOff * attackRangeDistance + spotShift_.x,
+            transform()->position().y, aim.z - depth + spotShift_.z};
 }
 
 bool EnemyActions::WalkToAttackPosition() {

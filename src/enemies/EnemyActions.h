@@ -162,11 +162,18 @@ class EnemyActions : public kp::Component, public IDamagable {
     // the target (AttackPosition). Walking units steer clear of the others (Separation).
     void WalkTo(float proximityRange, float movementMargin);
     // The side this engaged unit attacks from (stored in attackSide): the side it is on, unless
-    // more of the other engaged units attack from there than from the other side.
+    // more of the other engaged units attack from there than from the other side. A side whose
+    // attack position the unit cannot reach (see AttackSpotOpen) gives way to the other side, and
+    // when neither side's can be reached, to the open spot in reach of the target nearest the unit.
     int ChooseAttackSide();
     // Where an engaged unit stands to attack: beside the target on attackSide, inside reach and
-    // the attack's depth band, at its own depth offset (ZSpread).
+    // the attack's depth band, at its own depth offset (ZSpread), moved where ChooseAttackSide
+    // found it had to be.
     kp::Vec3 AttackPosition() const;
+    // The unit could walk to `spot` (its feet) and stand there: off every wall by more than its
+    // wall probe reaches on the last step in, ground under it and where its pit probe looks on
+    // that step, and on the target's side of every wall and closed gate.
+    bool AttackSpotOpen(const kp::Vec3& spot) const;
     // Walks toward the attack position, round the target when it lies on the far side, or keeps
     // apart from the others once there or while another unit holds the position (it waits its
     // turn); false when the way is blocked or there is nothing to do.
@@ -271,6 +278,14 @@ class EnemyActions : public kp::Component, public IDamagable {
     // sequence that outlives its reaction (a throw's, run on the thrower, when the lying unit is
     // lifted again) must not stand the unit up in the middle of whatever came after.
     int reaction_ = 0;
+    // How far ChooseAttackSide moved the attack position from where it would lie (x and z), and
+    // the last search for an open spot when neither side's was: when, on which side, how far.
+    kp::Vec3 spotShift_{0};
+    float spotSearchAt_ = -1;
+    int heldSide_ = 0;
+    kp::Vec3 heldShift_{0};
+    // Tries the attack positions round the target for one the unit can reach (ChooseAttackSide).
+    void OpenAttackSpot();
     mutable float radius_ = 0;  // CapsuleRadius() as of frame radiusFrame_
     mutable int64_t radiusFrame_ = -1;
     // The model's skeletal animator. A unit's logic reads its bones only when it is lifted (the
