@@ -616,6 +616,13 @@ bool EnemyActions::PitfallSpotted() {
     // Ground a step lower is no pit: a unit knocked onto a crate steps down off it again, where
     // looking only 0.7 below its feet kept it walking on the spot up there for good.
     cliffSpotted = !kp::Physics::Raycast(origin, {0, -1, 0}, kPitProbeLength, CollisionLayer);
+    // The ray test misses the top of a long floor box at some rare points (about one in 18000 on
+    // the Yard's 96-long back gravel), where a unit would see a pit in the open and could stand
+    // refusing its step for good. A pit is confirmed by a thin capsule along the same segment,
+    // which is tested against the box's faces directly.
+    if (cliffSpotted)
+        cliffSpotted = !kp::Physics::CheckCapsule(origin, origin - kp::Vec3(0, kPitProbeLength, 0),
+                                                  kPitProbeGauge, CollisionLayer);
     return cliffSpotted;
 }
 

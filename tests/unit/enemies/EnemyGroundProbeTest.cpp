@@ -98,5 +98,29 @@ TEST_F(EnemyGroundProbe, AUnitThrownAgainstAWallLandsOnTheFloorNotOnTheWall) {
     EXPECT_LT(e->transform()->position().y, 0.25f);
 }
 
+// The pit probe on a long floor box (the Yard's back gravel, 96 long): ground all over the band
+// a unit walks in. Bullet's ray test misses the box's top at rare points there, and a unit whose
+// probe fell on one saw a pit in the open and refused the step.
+TEST_F(EnemyGroundProbe, APitProbeOnALongFloorFindsTheFloorEverywhere) {
+    Make("Gravel_Back", {-32, -0.5f, -4.2f}, kp::Layers::Environment)->AddComponent<kp::BoxCollider>()->size =
+        {96, 1, 2.8f};
+    KEZO::EnemyAI* e = Enemy({-20, 0, -4});
+    e->lookaheadDistance = 0.3f;
+    e->moveDirection = {1, 0, 0};
+    Frames(1);
+    int pits = 0;
+    int probes = 0;
+    for (float x = -60; x <= 10; x += 0.37f)
+        for (float z = -4.1f; z <= -2.9f; z += 0.013f) {
+            e->transform()->SetPosition({x, 0, z});
+            ++probes;
+            if (e->PitfallSpotted()) {
+                ++pits;
+                ADD_FAILURE() << "a pit at " << x << " " << z;
+            }
+        }
+    EXPECT_EQ(pits, 0) << "of " << probes << " probes";
+}
+
 }  // namespace
 }  // namespace kezo::enemy_test
