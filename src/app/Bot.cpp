@@ -309,6 +309,16 @@ void FighterBot::Think(PlayerCombat& me, const Keys& keys) {
     Advance(me);
 }
 
+// A prop standing in the way is broken for a while before anything else: the bot comes back to
+// it each frame until it breaks or the time runs out.
+void FighterBot::SmashInTheWay(PlayerCombat& me, kp::GameObject& prop, const Keys& keys) {
+    blockingProp_ = &prop;
+    smashUntil_ = Now() + kSmashTime;
+    goal_ = Goal::Smash;
+    wanted_.clear();
+    Fight(me, prop, keys);
+}
+
 void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys& keys) {
     const Vec3 p = me.transform()->position();
     const Vec3 e = enemy.transform()->position();
@@ -407,11 +417,7 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
             // the prop under it is broken, however long the walk to it takes, and it comes down.
             if (e.y - p.y > kUpOnAProp) {
                 if (kp::GameObject* prop = NearestItem<BreakableObject>(e, kUnderEnemy)) {
-                    blockingProp_ = prop;
-                    smashUntil_ = now + kSmashTime;
-                    goal_ = Goal::Smash;
-                    wanted_.clear();
-                    Fight(me, *prop, keys);
+                    SmashInTheWay(me, *prop, keys);
                     return;
                 }
             }
@@ -431,11 +437,7 @@ void FighterBot::Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys
             if (kp::GameObject* prop = NearestItem<BreakableObject>(p, 3.0f)) {
                 const float px = prop->transform()->position().x;
                 if ((px - p.x) * side > -0.5f && (px - e.x) * side < 0.5f) {
-                    blockingProp_ = prop;
-                    smashUntil_ = now + kSmashTime;
-                    goal_ = Goal::Smash;
-                    wanted_.clear();
-                    Fight(me, *prop, keys);
+                    SmashInTheWay(me, *prop, keys);
                     return;
                 }
             }

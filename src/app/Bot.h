@@ -69,6 +69,7 @@ class FighterBot : public kp::EngineSystem {
     Keys ReadKeys() const;
     void Think(PlayerCombat& me, const Keys& keys);
     void Fight(PlayerCombat& me, const kp::GameObject& enemy, const Keys& keys);
+    void SmashInTheWay(PlayerCombat& me, kp::GameObject& prop, const Keys& keys);
     // Walks toward `goal`, lining up in depth first when `laneFirst`; returns true when there.
     bool WalkTo(const kp::Vec3& from, kp::Vec3 goal, float tolerance, bool laneFirst);
     void Advance(PlayerCombat& me);

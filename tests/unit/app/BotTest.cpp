@@ -53,6 +53,13 @@ struct BotPlay : ::testing::Test {
             applied.insert(applied.end(), input->frameEvents().begin(), input->frameEvents().end());
         }
     }
+    // Open ground 40 long and 10 deep, its top at y = 0.
+    static void Floor() {
+        kp::GameObject* floor = kp::GameObject::Create("Floor");
+        floor->SetLayer(kp::Layers::Environment);
+        floor->transform()->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    }
     static kp::GameObject* Spawn(const std::string& name, kp::Vec3 at) {
         kp::GameObject* source = kp::Resources::LoadTemplate(name);
         return source ? kp::Instantiate(source, at, kp::IdentityQuat()) : nullptr;
@@ -64,10 +71,7 @@ struct BotPlay : ::testing::Test {
 };
 
 TEST_F(BotPlay, WalksIntoTheEnemysLaneAndBeatsItWithKeysAlone) {
-    kp::GameObject* floor = kp::GameObject::Create("Floor");
-    floor->SetLayer(kp::Layers::Environment);
-    floor->transform()->SetPosition({0, -0.5f, 0});
-    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    Floor();
     ASSERT_NE(Spawn("Player/Fighter1", {0, 0, 0}), nullptr);
     kp::GameObject* thug = Spawn("Enemies/Thug", {-4, 0, 1.2f});
     ASSERT_NE(thug, nullptr);
@@ -95,10 +99,7 @@ TEST_F(BotPlay, WalksIntoTheEnemysLaneAndBeatsItWithKeysAlone) {
 // stops at a wall, and the spot the bot strikes from lies inside the crate, so neither comes on
 // until the bot breaks the crate.
 TEST_F(BotPlay, BreaksACrateThatBlocksTheWayToAnEnemy) {
-    kp::GameObject* floor = kp::GameObject::Create("Floor");
-    floor->SetLayer(kp::Layers::Environment);
-    floor->transform()->SetPosition({0, -0.5f, 0});
-    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    Floor();
     kp::Ref<kp::GameObject> crate(Spawn("Props/Crate", {0, 0, 0}));
     ASSERT_TRUE(crate);
     ASSERT_NE(Spawn("Player/Fighter1", {1.6f, 0, 0.25f}), nullptr);
@@ -232,10 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 // wall walked on the spot up there, and the bot waited on the floor for it to come down, the
 // ground beside the enemy's feet being no ground at its height. The crate under it goes.
 TEST_F(BotPlay, BreaksTheCrateAnEnemyStandsOnWhenItDoesNotComeDown) {
-    kp::GameObject* floor = kp::GameObject::Create("Floor");
-    floor->SetLayer(kp::Layers::Environment);
-    floor->transform()->SetPosition({0, -0.5f, 0});
-    floor->AddComponent<kp::BoxCollider>()->size = {40, 1, 10};
+    Floor();
     kp::Ref<kp::GameObject> crate(Spawn("Props/Crate", {0, 0, 0}));
     ASSERT_TRUE(crate);
     kp::GameObject* thug = Spawn("Enemies/Thug", {0, 1.05f, 0});
