@@ -449,19 +449,13 @@ bool EnemyActions::AttackSpotOpen(const kp::Vec3& spot) const {
         const float dx = spot.x - transform()->position().x;
         const float ahead = std::abs(dx) > 1e-4f ? (dx > 0 ? reach : -reach) : 0.0f;
         for (const float x : {0.0f, ahead})
-            if (!kp::Physics::Raycast(spot + kp::Vec3(x, 0.3f, 0), {0, -1, 0}, kPitProbeLength,
-                                      CollisionLayer))
-                return false;
+            if (!GroundUnder(spot + kp::Vec3(x, 0.3f, 0))) return false;
     }
     // On the target's side of every wall and closed gate, the body's width and all: a straight
     // way at body height from the target. A closed gate lies on no layer the probes look at, so
     // the unit would walk into it for good. Breakables are left out (the probes see them), and so
     // is a body that moves on (a unit lying dead).
-    kp::LayerMask walls;
-    for (int other = 0; other < 32; ++other)
-        if (!kp::Physics::GetIgnoreLayerCollision(gameObject()->layer(), other)) walls.value |= 1u << other;
-    const int breakable = kp::Layers::NameToLayer("DestroyableObject");
-    if (breakable >= 0) walls.value &= ~(1u << breakable);
+    const kp::LayerMask walls = WallLayers();
     const kp::Vec3 from = target->transform()->position() + kp::Vec3(0, capsule->center.y, 0);
     const kp::Vec3 way(centre.x - from.x, 0, centre.z - from.z);
     const float length = glm::length(way);
@@ -615,15 +609,32 @@ bool EnemyActions::PitfallSpotted() {
     const kp::Vec3 origin = transform()->position() + kp::Vec3(ahead, 0.3f, 0);
     // Ground a step lower is no pit: a unit knocked onto a crate steps down off it again, where
     // looking only 0.7 below its feet kept it walking on the spot up there for good.
-    cliffSpotted = !kp::Physics::Raycast(origin, {0, -1, 0}, kPitProbeLength, CollisionLayer);
+    cliffSpotted = !GroundUnder(origin);
+    return cliffSpotted;
+}
+
+bool EnemyActions::GroundUnder(const kp::Vec3& origin) const {
+    if (kp::Physics::Raycast(origin, {0, -1, 0}, kPitProbeLength, CollisionLayer)) return true;
     // The ray test misses the top of a long floor box at some rare points (about one in 18000 on
     // the Yard's 96-long back gravel), where a unit would see a pit in the open and could stand
     // refusing its step for good. A pit is confirmed by a thin capsule along the same segment,
     // which is tested against the box's faces directly.
-    if (cliffSpotted)
-        cliffSpotted = !kp::Physics::CheckCapsule(origin, origin - kp::Vec3(0, kPitProbeLength, 0),
-                                                  kPitProbeGauge, CollisionLayer);
-    return cliffSpotted;
+    return kp::Physics::CheckCapsule(origin, origin - kp::Vec3(0, kPitProbeLength, 0), kPitProbeGauge,
+                                     CollisionLayer);
+}
+
+kp::LayerMask EnemyActions::SolidLayers() const {
+    kp::LayerMask mask;
+    for (int other = 0; other < 32; ++other)
+        if (!kp::Physics::GetIgnoreLayerCollision(gameObject()->layer(), other)) mask.value |= 1u << other;
+    return mask;
+}
+
+kp::LayerMask EnemyActions::WallLayers() const {
+    kp::LayerMask walls = SolidLayers();
+    const int breakable = kp::Layers::NameToLayer("DestroyableObject");
+    if (breakable >= 0) walls.value &= ~(1u << breakable);
+    return walls;
 }
 
 bool EnemyActions::DetourAroundPit() {
@@ -638,11 +649,8 @@ bool EnemyActions::DetourAroundPit() {
     const float towardTarget = target && target->transform()->position().z < own.z ? -1.0f : 1.0f;
     for (const float side : {towardTarget, -towardTarget}) {
         const float dz = side * kDetourLane;
-        const bool laneHasGround =
-            kp::Physics::Raycast(own + kp::Vec3(0, 0.3f, dz), {0, -1, 0}, kPitProbeLength, CollisionLayer);
-        const bool groundGoesOn = kp::Physics::Raycast(own + kp::Vec3(ahead, 0.3f, dz), {0, -1, 0},
-                                                       kPitProbeLength, CollisionLayer);
-        if (!laneHasGround || !groundGoesOn) continue;
+        if (!GroundUnder(own + kp::Vec3(0, 0.3f, dz)) || !GroundUnder(own + kp::Vec3(ahead, 0.3f, dz)))
+            continue;
         moveDirection = {0, 0, side};
         if (WallSpotted()) continue;
         cliffSpotted = false;

@@ -195,6 +195,12 @@ class EnemyActions : public kp::Component, public IDamagable {
     bool WallSpotted();
     bool PitfallSpotted();
     bool DetourAroundPit();
+    // Ground within kPitProbeLength under `origin`, on the layers the unit walks on.
+    bool GroundUnder(const kp::Vec3& origin) const;
+    // The layers the unit collides with (what it may not stand inside), and of those the walls
+    // and closed gates that bar a way: all but the breakables, which the probes see.
+    kp::LayerMask SolidLayers() const;
+    kp::LayerMask WallLayers() const;
     static constexpr float kPitProbeLength = 1.5f;   // down from 0.3 above the feet: a drop of 1.2 is a step
     static constexpr float kPitProbeGauge = 0.005f;  // radius of the capsule that confirms a pit
     static constexpr float kDetourLane = 1.2f;       // how far aside a detour round a pit looks

@@ -202,18 +202,6 @@ void EnemyActions::Check_Teleport_OnGround(float _DisMax, float _PosZ) {
     if (rb) rb->SetPosition(own);
 }
 
-namespace {
-
-// The layers a unit on `layer` collides with: what it may not be placed inside.
-kp::LayerMask SolidFor(int layer) {
-    kp::LayerMask mask;
-    for (int other = 0; other < 32; ++other)
-        if (!kp::Physics::GetIgnoreLayerCollision(layer, other)) mask.value |= 1u << other;
-    return mask;
-}
-
-}  // namespace
-
 bool EnemyActions::FreeGroundAt(const kp::Vec3& feet, const kp::Vec3& from) const {
     // The capsule's bounds are of the body's pose, which a placement moves only at its end.
     const kp::Bounds b = capsule->bounds();
@@ -228,8 +216,7 @@ bool EnemyActions::FreeGroundAt(const kp::Vec3& feet, const kp::Vec3& from) cons
     const kp::Vec3 top = centre + kp::Vec3(0, half, 0);
     kp::Vec3 bottom = centre - kp::Vec3(0, half, 0) + kp::Vec3(0, lift, 0);
     if (bottom.y > top.y) bottom = top;
-    const kp::LayerMask solid = SolidFor(gameObject()->layer());
-    if (kp::Physics::CheckCapsule(bottom, top, radius - inset, solid)) return false;
+    if (kp::Physics::CheckCapsule(bottom, top, radius - inset, SolidLayers())) return false;
 
     // Ground within a step's drop under the feet, and not dead ground (a pit, water).
     kp::LayerMask dead;
@@ -243,12 +230,9 @@ bool EnemyActions::FreeGroundAt(const kp::Vec3& feet, const kp::Vec3& from) cons
 
     // On the thrower's side of every wall and closed gate: a straight way at body height from the
     // thrower. Breakables are left out of it: a body flies over a crate, and lands beside it.
-    kp::LayerMask walls = solid;
-    const int breakable = kp::Layers::NameToLayer("DestroyableObject");
-    if (breakable >= 0) walls.value &= ~(1u << breakable);
     const kp::Vec3 a = from + kp::Vec3(0, offset.y, 0), z = centre;
     const float length = glm::length(z - a);
-    return length < 1e-4f || !kp::Physics::Raycast(a, (z - a) / length, length, walls);
+    return length < 1e-4f || !kp::Physics::Raycast(a, (z - a) / length, length, WallLayers());
 }
 
 kp::Vec3 EnemyActions::ClearLandingSpot(const kp::Vec3& spot, const kp::Vec3& landed,
