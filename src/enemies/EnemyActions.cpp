@@ -1,6 +1,7 @@
 #include "enemies/EnemyActions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -413,23 +414,37 @@ void EnemyActions::OpenAttackSpot() {
     heldSide_ = wanted;
     heldShift_ = kp::Vec3(0);
     const kp::Vec3 own = transform()->position();
-    float best = -1;
+    const kp::Vec3 aim = target->transform()->position();
+    // The spots nearest first (the earlier listed of two as near), so that the first open one is
+    // the one taken and the farther ones need no probing.
+    struct Candidate {
+        float d2;
+        int side;
+        kp::Vec3 spot;
+        kp::Vec3 from;
+    };
+    constexpr size_t kCandidates = 2 * std::size(kSpotStandOffs) * std::size(kSpotDepths);
+    std::array<Candidate, kCandidates> candidates;
+    size_t count = 0;
     for (const int side : {wanted, -wanted}) {
         attackSide = side;
         const kp::Vec3 from = AttackPosition();
         for (const float standOff : kSpotStandOffs) {
             for (const float depth : kSpotDepths) {
-                const kp::Vec3 aim = target->transform()->position();
                 const kp::Vec3 spot(aim.x + static_cast<float>(side) * standOff * attackRangeDistance, from.y,
                                     aim.z + depth * hitZRange);
                 const float d2 = (spot.x - own.x) * (spot.x - own.x) + (spot.z - own.z) * (spot.z - own.z);
-                if (best >= 0 && d2 >= best) continue;
-                if (!AttackSpotOpen(spot)) continue;
-                best = d2;
-                heldSide_ = side;
-                heldShift_ = {spot.x - from.x, 0, spot.z - from.z};
+                candidates[count++] = {d2, side, spot, from};
             }
         }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.d2 < b.d2; });
+    for (const Candidate& c : candidates) {
+        if (!AttackSpotOpen(c.spot)) continue;
+        heldSide_ = c.side;
+        heldShift_ = {c.spot.x - c.from.x, 0, c.spot.z - c.from.z};
+        break;
     }
     // Nowhere open: the spot it wanted, from which a blocked unit in reach fights where it stands.
     attackSide = heldSide_;
@@ -624,10 +639,7 @@ bool EnemyActions::GroundUnder(const kp::Vec3& origin) const {
 }
 
 kp::LayerMask EnemyActions::SolidLayers() const {
-    kp::LayerMask mask;
-    for (int other = 0; other < 32; ++other)
-        if (!kp::Physics::GetIgnoreLayerCollision(gameObject()->layer(), other)) mask.value |= 1u << other;
-    return mask;
+    return kp::Physics::GetLayerCollisionMask(gameObject()->layer());
 }
 
 kp::LayerMask EnemyActions::WallLayers() const {

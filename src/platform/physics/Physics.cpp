@@ -166,6 +166,13 @@ bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
     return false;
 }
 
+LayerMask Physics::GetLayerCollisionMask(int layer) {
+    LayerMask mask;
+    PhysicsWorld* world = CurrentPhysicsWorld();
+    mask.value = world ? world->Layers().CollisionMask(layer) : ~0u;
+    return mask;
+}
+
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
     PhysicsSystem* system = PhysicsSystem::Get();
     if (!system) return;

@@ -81,6 +81,9 @@ class Physics {
 
     // Whether collisions (and trigger contacts) between the two layers are switched off.
     static bool GetIgnoreLayerCollision(int layer1, int layer2);
+    // The layers `layer` collides with: each layer for which GetIgnoreLayerCollision(layer, it) is
+    // false, in one call (every layer when there is no physics world).
+    static LayerMask GetLayerCollisionMask(int layer);
     // Stops (or restarts) collisions between the two layers.
     static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
 };
