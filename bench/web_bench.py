@@ -6,7 +6,9 @@
   - first menu frame: from the start of the page load to the end of the first frame drawn of the
     menu as the player sees it (the frame after the one that loads the menu scene, when its
     objects have started), over a fresh browser profile each time; target 3 s; with where the
-    time goes: to the boot scene's first frame, the boot sequence, the menu's start;
+    time goes: to the boot scene's first frame, the boot sequence, the menu's start; and the
+    menu's first 2 s after that frame as the player feels them: the longest frame in the program,
+    the frames over 50 ms, the longest interval between two frames;
   - fight frame: the level 1 fight with the bot, at a phone's size: the time one frame spends in
     the program (wasm, GL calls queued) and the frame interval the page reaches (including the
     software rasteriser), beside the desktop build's offscreen run of the same fight (Mesa).
@@ -48,12 +50,32 @@ def download(build):
 BROWSER_SETTLE = 3.0
 
 
+# The span after the first menu frame whose frames are reported one by one, and the frame time
+# over which a frame counts as a stutter (three frames at 60 fps).
+MENU_SPAN_MS = 2000.0
+STUTTER_MS = 50.0
+
+
+def menu_frames(ms, at, first_menu):
+    """The program's longest frame (ms), the frames over STUTTER_MS, and the longest interval
+    between two frames' ends (ms: the program, the browser's drawing of the canvas and anything
+    else in between), over the frames ending in the MENU_SPAN_MS after the first menu frame."""
+    span = [(m, a) for m, a in zip(ms, at) if first_menu < a <= first_menu + MENU_SPAN_MS]
+    ends = [first_menu] + [a for _, a in span]
+    longest = max((m for m, _ in span), default=0.0)
+    over = sum(1 for m, _ in span if m > STUTTER_MS)
+    interval = max((b - a for a, b in zip(ends, ends[1:])), default=0.0)
+    return longest, over, interval
+
+
 def first_menu_frame(url, query, settle, runs=5):
-    """Medians over fresh browser profiles of the page times (seconds) of: the first menu frame
+    """Medians over fresh browser profiles (seconds, or ms for frames) of: the first menu frame
     (the first frame drawn after the menu's objects started), the program's start (its files
-    downloaded, compiled and unpacked), the first frame of all (the boot scene's), and the frame
-    that loaded the menu; and the first menu frame of every run."""
-    menu, runtime, first, loaded = [], [], [], []
+    downloaded, compiled and unpacked), the first frame of all (the boot scene's), the frame that
+    loaded the menu, and the menu's first MENU_SPAN_MS: its longest frame in the program, its
+    frames over STUTTER_MS and its longest interval between frames; and the first menu frame of
+    every run."""
+    menu, runtime, first, loaded, longest, over, interval = [], [], [], [], [], [], []
     for _ in range(runs):
         with Browser() as browser:
             page = browser.new_page(width=915, height=412, scale=2.6)
@@ -65,7 +87,11 @@ def first_menu_frame(url, query, settle, runs=5):
                            "kezoPage.menuLoadedAt]")
             for times, ms in zip((menu, runtime, first, loaded), at):
                 times.append(ms / 1000.0)
-    return [statistics.median(t) for t in (menu, runtime, first, loaded)] + [menu]
+            time.sleep(MENU_SPAN_MS / 1000.0 + 0.5)
+            ms, ends = page.eval("[kezoPage.frameMs, kezoPage.frameAt || []]")
+            for values, value in zip((longest, over, interval), menu_frames(ms, ends, at[0])):
+                values.append(value)
+    return [statistics.median(t) for t in (menu, runtime, first, loaded, longest, over, interval)] + [menu]
 
 
 def web_fight(url, scale):
@@ -104,13 +130,16 @@ def main():
         # its time-out; a refused loopback address shows the page's own cost.
         for what, query in (("shipped remote address", ""),
                             ("remote address refused", "&remote-url=http://127.0.0.1:9/uc")):
-            menu, runtime, first, loaded, all_runs = first_menu_frame(url, query, settle)
+            menu, runtime, first, loaded, longest, over, interval, all_runs = first_menu_frame(url, query, settle)
             # A page from before runtimeAt was noted shows no split of its start.
             start = (f"page to the program's start {runtime:.2f} s, its start to the boot scene's first frame "
                      f"{first - runtime:.2f} s" if runtime else f"page to the boot scene's first frame {first:.2f} s")
             print(f"first menu frame ({what}{'' if settle else ', cold browser'}): {menu:.2f} s median of "
                   f"{', '.join(f'{t:.2f}' for t in all_runs)} (target <= 3 s); {start}, the boot sequence "
                   f"to the menu's load {loaded - first:.2f} s, the menu's start {menu - loaded:.2f} s", flush=True)
+            print(f"  the menu's first {MENU_SPAN_MS / 1000:.0f} s after its first frame: longest frame {longest:.0f} ms "
+                  f"in the program, {over:g} frames over {STUTTER_MS:.0f} ms, longest interval between frames "
+                  f"{interval:.0f} ms (medians)", flush=True)
         for scale, size in () if start_only else ((1.0, (915, 412)), (2.6, (2379, 1071))):
             in_frame, p95, interval = web_fight(url, scale)
             line = (f"fight frame at {size[0]}x{size[1]} px: web {in_frame:.1f} ms in the program (p95 {p95:.1f}),"

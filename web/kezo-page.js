@@ -14,10 +14,10 @@
   // frame; menuLoadedAt: of the frame that loaded the menu (its objects woke but have not started,
   // so it is drawn without what their Start builds); menuFrameAt: of the next frame, the first
   // drawn of the menu as the player sees it; frameMs: how long the last frames took to run,
-  // newest last.
+  // newest last, and frameAt: the page time each of them ended.
   const page = (window.kezoPage = {
     state: "loading", exitCode: null, lines: 0, frames: 0, scene: "", scenes: [], runtimeAt: 0,
-    firstFrameAt: 0, menuLoadedAt: 0, menuFrameAt: 0, frameMs: [], events: [],
+    firstFrameAt: 0, menuLoadedAt: 0, menuFrameAt: 0, frameMs: [], frameAt: [], events: [],
   });
   const logLines = [];
   const NO_WEBGL2 = "This browser has no WebGL 2, which Kezo needs.";
@@ -53,9 +53,13 @@
     },
     onKezoFrame(ms) {
       page.frames++;
-      page.frameMs.push(ms);
-      if (page.frameMs.length > 1200) page.frameMs.shift();
       const now = performance.now();
+      page.frameMs.push(ms);
+      page.frameAt.push(now);
+      if (page.frameMs.length > 1200) {
+        page.frameMs.shift();
+        page.frameAt.shift();
+      }
       if (!page.firstFrameAt) page.firstFrameAt = now;
       if (page.scene === "Menu" && !page.menuFrameAt) {
         if (!page.menuLoadedAt) page.menuLoadedAt = now;
