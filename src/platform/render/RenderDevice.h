@@ -55,6 +55,11 @@ struct RenderDeviceDef {
     ViewFit fit = ViewFit::Expand;
     float designAspect = 16.0f / 9.0f;  // landscape design view; portrait uses the inverse
     std::string title = "Kezo";
+    // Builds the 3D shaders the scenes most likely draw with over the first frames, ahead of their
+    // first draw, so that no frame waits for the compiler. A window (or the page's canvas) always
+    // does, as its frames are watched; an offscreen renderer builds each at its first draw unless
+    // this asks.
+    bool warmUpShaders = false;
 };
 
 enum class ClearMode {
@@ -104,6 +109,8 @@ struct RenderStats {
     int triangles = 0;       // drawn by the GL renderer
     int quads2D = 0;
     int batches2D = 0;
+    int shadersWaited = 0;   // 3D shaders a draw had to wait for the compiler for (built ahead: none)
+    int shadersWarming = 0;  // 3D shaders being built ahead of their first draw, not yet done
 };
 
 // The 2D pass that overlays draw into: textured, tinted quads in pixels.

@@ -3,6 +3,7 @@
 // into our own framebuffer, which is what screenshots read and what a window shows by a blit; the 3D pass
 // uses one shader program and one uniform update set per draw, the 2D pass one streamed vertex buffer.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -124,6 +125,11 @@ void main() {
 }
 )";
 
+// The FOG a scene's settings draw with.
+int FogVariant(const RenderSettings& env) {
+    return !env.fog ? 0 : env.fogMode == FogMode::Linear ? 1 : env.fogMode == FogMode::Exponential ? 2 : 3;
+}
+
 // A shader source with `defines` put first (after kGlslPrelude, as every source).
 std::string WithDefines(const char* source, const std::string& defines) {
     return defines + source;
@@ -152,47 +158,94 @@ out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUv) * vColor; }
 )";
 
-GLuint CompileShader(GLenum type, const char* source, const char* what, std::string& error) {
+// ---- Building programs -----------------------------------------------------------------------
+// A build is issued whole (both shaders compiled, the program linked) before anything asks how
+// it went: a driver that compiles elsewhere (WebGL's GPU process, a driver's compiler threads) goes
+// on meanwhile, and only the first question waits for it.
+struct ProgramBuild {
+    GLuint program = 0, vs = 0, fs = 0;
+};
+
+GLuint IssueShader(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
     const char* sources[2] = {kGlslPrelude, source};
     glShaderSource(shader, 2, sources, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        error = std::string(what) + " shader does not compile: " + log;
-        glDeleteShader(shader);
-        return 0;
-    }
     return shader;
 }
 
-GLuint BuildProgram(const char* vs, const char* fs, const char* what, std::string& error) {
-    GLuint v = CompileShader(GL_VERTEX_SHADER, vs, what, error);
-    if (!v) return 0;
-    GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, what, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
+ProgramBuild StartBuild(const char* vs, const char* fs) {
+    ProgramBuild b;
+    b.vs = IssueShader(GL_VERTEX_SHADER, vs);
+    b.fs = IssueShader(GL_FRAGMENT_SHADER, fs);
+    b.program = glCreateProgram();
+    glAttachShader(b.program, b.vs);
+    glAttachShader(b.program, b.fs);
+    glLinkProgram(b.program);
+    return b;
+}
+
+// GL_COMPLETION_STATUS_KHR of KHR_parallel_shader_compile: asking it never waits.
+constexpr GLenum kCompletionStatus = 0x91B1;
+
+// True when the driver has finished the build; only with KHR_parallel_shader_compile.
+bool BuildFinished(const ProgramBuild& b) {
+    GLint done = GL_FALSE;
+    glGetProgramiv(b.program, kCompletionStatus, &done);
+    return done == GL_TRUE;
+}
+
+// True once the driver has passed `fence`; never waits.
+bool FencePassed(GLsync fence) {
+    const GLenum status = glClientWaitSync(fence, 0, 0);
+    return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+}
+
+// Waits for the build where it has not finished: the linked program, or 0 with `error` naming
+// the stage that failed and the driver's log.
+GLuint FinishBuild(ProgramBuild& b, const char* what, std::string& error) {
     GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(b.program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[2048] = {};
-        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-        error = std::string(what) + " program does not link: " + log;
-        glDeleteProgram(program);
-        return 0;
+        for (GLuint shader : {b.vs, b.fs}) {
+            GLint compiled = 0;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+            if (compiled) continue;
+            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+            error = std::string(what) + " shader does not compile: " + log;
+            break;
+        }
+        if (error.empty()) {
+            glGetProgramInfoLog(b.program, sizeof(log), nullptr, log);
+            error = std::string(what) + " program does not link: " + log;
+        }
+        glDeleteProgram(b.program);
     }
+    // Attached shaders go with their program.
+    glDeleteShader(b.vs);
+    glDeleteShader(b.fs);
+    const GLuint program = ok ? b.program : 0;
+    b = {};
     return program;
+}
+
+GLuint BuildProgram(const char* vs, const char* fs, const char* what, std::string& error) {
+    ProgramBuild b = StartBuild(vs, fs);
+    return FinishBuild(b, what, error);
+}
+
+bool HasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        // WebGL names its extensions without the GL_ prefix.
+        if (e &&
+            (std::strcmp(e, name) == 0 || (std::strncmp(e, "GL_", 3) != 0 && std::strcmp(e, name + 3) == 0)))
+            return true;
+    }
+    return false;
 }
 
 struct Vertex2D {
@@ -302,15 +355,35 @@ class GlDevice final : public RenderDevice {
         GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lighting, toLight, lightColor,
             ambient, fogColor, fogParams;
     };
-    // One 3D shader variant, built on first use.
+    // One 3D shader variant, built ahead of its first draw (WarmUpShaders) or at it.
     struct Program3D {
         GLuint id = 0;
         Uniforms3D u{};
         bool failed = false;
         uint64_t viewStamp = 0;  // the view whose uniforms it holds
+        ProgramBuild build;      // issued, not yet asked about
+    };
+    struct VariantKey {
+        bool textured, faceted;
+        int fog;
     };
     static constexpr int kFogVariants = 4;
+    Program3D& Slot(const VariantKey& key);
+    // The built variant, building it now (waiting for the driver) where it is not; nullptr when it
+    // does not build.
     Program3D* Variant(bool textured, bool faceted, int fog);
+    void StartVariant(Program3D& p, const VariantKey& key);
+    bool FinishVariant(Program3D& p);
+    // Once a frame from the second on, in a device whose frames are watched: issues the builds of
+    // the variants scenes without fog or with the default fog take (all at once, in the second
+    // frame), and finishes those the driver is done with without waiting for it, so that no frame
+    // a player sees waits for the compiler. With KHR_parallel_shader_compile the driver says
+    // which builds are done; without it a fence behind them says when all are.
+    void WarmUpShaders();
+    // The variants built ahead: every material and mesh kind without fog (menus first), then with
+    // the fog a scene gets when it turns fog on without naming a mode. A scene with another fog
+    // builds its variants at first use.
+    static const std::vector<VariantKey>& WarmUpOrder();
     // Binds the variant for a material in the current view, setting the view's uniforms on it
     // the first time in this view.
     void UseVariant(Program3D& p);
@@ -329,6 +402,10 @@ class GlDevice final : public RenderDevice {
     std::unique_ptr<GlSurface> surface_;
     GLuint program2D_ = 0;
     Program3D variants_[2][2][kFogVariants];  // textured, faceted, fog
+    bool warmUp_ = false;
+    bool parallelCompile_ = false;  // KHR_parallel_shader_compile
+    size_t warmUpNext_ = 0;         // in WarmUpOrder()
+    GLsync warmUpFence_ = nullptr;  // behind the builds issued ahead
     Program3D* current3D_ = nullptr;
     uint64_t viewStamp_ = 0;
     int viewFog_ = 0;
@@ -426,6 +503,8 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     if (!surface_) return Fail(error);
     window_ = surface_->window();
 
+    warmUp_ = def.mode == RenderMode::Window || def.warmUpShaders;
+    parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile");
     // The fullest variant is built now, so a driver that cannot build the shader fails here.
     if (!Variant(true, false, 1)) return Fail("the 3D shader does not build (see the error above)");
     program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
@@ -486,11 +565,18 @@ GlDevice::~GlDevice() {
     if (surface_) {
         MakeCurrent();
         if (pendingFence_) glDeleteSync(pendingFence_);
+        if (warmUpFence_) glDeleteSync(warmUpFence_);
         DrainReleases();
         for (auto& plane : variants_)
             for (auto& row : plane)
-                for (Program3D& p : row)
+                for (Program3D& p : row) {
                     if (p.id) glDeleteProgram(p.id);
+                    if (p.build.program) {
+                        glDeleteProgram(p.build.program);
+                        glDeleteShader(p.build.vs);
+                        glDeleteShader(p.build.fs);
+                    }
+                }
         glDeleteProgram(program2D_);
         glDeleteVertexArrays(1, &vao2D_);
         glDeleteBuffers(1, &vbo2D_);
@@ -567,6 +653,8 @@ void GlDevice::OnBeginFrame() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     baseCleared_ = false;
+    // The first frame is shown as soon as it can be; the builds go on from the next.
+    if (warmUp_ && frameCount_ > 0) WarmUpShaders();
 }
 
 void GlDevice::ClearBase() {
@@ -705,20 +793,35 @@ const Atlas2D::Entry* GlDevice::InAtlas(const Texture& texture) {
     return entry;
 }
 
+GlDevice::Program3D& GlDevice::Slot(const VariantKey& key) {
+    return variants_[key.textured ? 1 : 0][key.faceted ? 1 : 0][std::clamp(key.fog, 0, kFogVariants - 1)];
+}
+
 GlDevice::Program3D* GlDevice::Variant(bool textured, bool faceted, int fog) {
-    Program3D& p = variants_[textured ? 1 : 0][faceted ? 1 : 0][std::clamp(fog, 0, kFogVariants - 1)];
+    const VariantKey key{textured, faceted, std::clamp(fog, 0, kFogVariants - 1)};
+    Program3D& p = Slot(key);
     if (p.id) return &p;
     if (p.failed) return nullptr;
-    const std::string defines = std::string(textured ? "#define TEXTURED 1\n" : "") +
-                                (faceted ? "#define FACETED 1\n" : "") + "#define FOG " +
-                                std::to_string(fog) + "\n";
+    if (!p.build.program) StartVariant(p, key);
+    ++current_.shadersWaited;
+    return FinishVariant(p) ? &p : nullptr;
+}
+
+void GlDevice::StartVariant(Program3D& p, const VariantKey& key) {
+    const std::string defines = std::string(key.textured ? "#define TEXTURED 1\n" : "") +
+                                (key.faceted ? "#define FACETED 1\n" : "") + "#define FOG " +
+                                std::to_string(key.fog) + "\n";
     const std::string vs = WithDefines(kVertex3D, defines), fs = WithDefines(kFragment3D, defines);
+    p.build = StartBuild(vs.c_str(), fs.c_str());
+}
+
+bool GlDevice::FinishVariant(Program3D& p) {
     std::string error;
-    p.id = BuildProgram(vs.c_str(), fs.c_str(), "3D", error);
+    p.id = FinishBuild(p.build, "3D", error);
     if (!p.id) {
         p.failed = true;
         Log::Error("RenderDevice: " + error);
-        return nullptr;
+        return false;
     }
     auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
     p.u = {loc("uViewProj"),   loc("uModel"),   loc("uNormalMatrix"), loc("uUvTransform"),
@@ -729,7 +832,56 @@ GlDevice::Program3D* GlDevice::Variant(bool textured, bool faceted, int fog) {
     current3D_ = &p;
     lastMaterial_ = nullptr;
     p.viewStamp = 0;
-    return &p;
+    return true;
+}
+
+// ---- Shader warm-up --------------------------------------------------------------------------
+
+const std::vector<GlDevice::VariantKey>& GlDevice::WarmUpOrder() {
+    static const std::vector<VariantKey> order = [] {
+        RenderSettings fogged;
+        fogged.fog = true;
+        std::vector<VariantKey> o;
+        for (int fog : {0, FogVariant(fogged)})
+            for (bool textured : {false, true})
+                for (bool faceted : {false, true})
+                    o.push_back({textured, faceted, fog});
+        return o;
+    }();
+    return order;
+}
+
+void GlDevice::WarmUpShaders() {
+    const std::vector<VariantKey>& order = WarmUpOrder();
+    if (warmUpNext_ < order.size()) {
+        for (; warmUpNext_ < order.size(); ++warmUpNext_) {
+            Program3D& p = Slot(order[warmUpNext_]);
+            if (!p.id && !p.failed && !p.build.program) StartVariant(p, order[warmUpNext_]);
+        }
+        if (!parallelCompile_) {
+            // The driver does the builds in order: once it has passed this fence they are done,
+            // and asking about them no longer waits for the compiler or for what was queued first.
+            warmUpFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            glFlush();
+        }
+    } else if (!warmUpFence_ || FencePassed(warmUpFence_)) {
+        if (warmUpFence_) glDeleteSync(warmUpFence_);
+        warmUpFence_ = nullptr;
+        // A finish still asks the driver a few questions: one a frame where it cannot say which
+        // builds are done, else every one it says is.
+        bool finishedOne = false;
+        for (const VariantKey& key : order) {
+            Program3D& p = Slot(key);
+            if (!p.build.program) continue;
+            if (parallelCompile_ ? BuildFinished(p.build) : !finishedOne) {
+                FinishVariant(p);
+                finishedOne = true;
+            }
+        }
+    }
+    current_.shadersWarming = 0;
+    for (const VariantKey& key : order)
+        if (Slot(key).build.program) ++current_.shadersWarming;
 }
 
 void GlDevice::SetViewUniforms(const Program3D& p) {
@@ -766,10 +918,7 @@ void GlDevice::OnEndView() {
     glViewport(static_cast<int>(vp.x), static_cast<int>(vp.y), static_cast<int>(vp.width),
                static_cast<int>(vp.height));
     const RenderSettings& env = view_.settings;
-    viewFog_ = !env.fog                              ? 0
-               : env.fogMode == FogMode::Linear      ? 1
-               : env.fogMode == FogMode::Exponential ? 2
-                                                     : 3;
+    viewFog_ = FogVariant(env);
     ++viewStamp_;
     blendFogColor_ = env.fogColor;
     current3D_ = nullptr;

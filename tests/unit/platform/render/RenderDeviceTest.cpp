@@ -2,10 +2,12 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/render/Material.h"
@@ -435,6 +437,72 @@ TEST_F(RenderOffscreen, LetterboxKeepsBlackBarsBesideTheDesignView) {
     ExpectNear(p.At(10, 90), {0, 0, 0}, 0, "left bar");
     ExpectNear(p.At(390, 90), {0, 0, 0}, 0, "right bar");
     ExpectNear(p.At(200, 90), {51, 102, 204}, 1, "design view");
+}
+
+TEST_F(RenderOffscreen, ShadersBuiltAheadDrawTheSamePicturesWithoutADrawWaitingForTheCompiler) {
+    // Every kind of material and mesh (textured or not, a faceted box or a smooth sphere) in three
+    // views: without fog and with linear fog, which are built ahead, and with exponential fog,
+    // which is not.
+    const uint8_t texels[8] = {255, 200, 0, 255, 0, 120, 255, 255};
+    auto tex = Texture::FromPixels("Warm", 2, 1, texels);
+    Material plain("Plain", Color(0.9f, 0.3f, 0.2f, 1));
+    Material textured("Textured", Color(1, 1, 1, 1));
+    textured.SetMainTexture(tex);
+    const Mesh* meshes[2] = {Mesh::Primitive(PrimitiveType::Box).get(),
+                             Mesh::Primitive(PrimitiveType::Sphere).get()};
+    auto frame = [&](RenderDevice& r) {
+        ViewSetup view = setup_;
+        view.camera = r.MakeView(LevelCamera());
+        view.settings.fogStart = 5;
+        view.settings.fogEnd = 15;
+        view.settings.fogDensity = 0.1f;
+        r.BeginFrame();
+        for (int fog = 0; fog < 3; ++fog) {
+            view.settings.fog = fog > 0;
+            view.settings.fogMode = fog == 2 ? FogMode::Exponential : FogMode::Linear;
+            view.clear = fog == 0 ? ClearMode::Sky : ClearMode::DepthOnly;
+            r.BeginView(view);
+            for (int i = 0; i < 4; ++i)
+                r.Draw(*meshes[i % 2], i < 2 ? plain : textured,
+                       Trs({-4.5f + 3.0f * i, 2.5f - 2.5f * fog, 0}, Quat(1, 0, 0, 0), Vec3(1.6f)));
+            r.EndView();
+        }
+        r.EndFrame();
+    };
+    auto device = [](bool warmUp) {
+        RenderDeviceDef def;
+        def.mode = RenderMode::Offscreen;
+        def.width = 320;
+        def.height = 180;
+        def.warmUpShaders = warmUp;
+        return RenderDevice::Create(def);
+    };
+    auto cold = device(false), warm = device(true);
+    ASSERT_TRUE(cold && warm);
+    // The warm device builds while frames go by without a draw, as the boot scene's do.
+    for (int i = 0; i < 2000 && (i < 2 || warm->stats().shadersWarming > 0); ++i) {
+        warm->BeginFrame();
+        warm->EndFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(warm->stats().shadersWarming, 0) << "the builds ahead never finished";
+    frame(*cold);
+    frame(*warm);
+    // All twelve but the one every device builds at its start; then only the exponential fog's four.
+    EXPECT_EQ(cold->stats().shadersWaited, 11);
+    EXPECT_EQ(warm->stats().shadersWaited, 4);
+    Picture a, b;
+    ASSERT_TRUE(a.Grab(*cold));
+    ASSERT_TRUE(b.Grab(*warm));
+    int differing = 0;
+    for (int y = 0; y < a.h(); ++y)
+        for (int x = 0; x < a.w(); ++x) {
+            Rgb p = a.At(x, y), q = b.At(x, y);
+            differing += p.r != q.r || p.g != q.g || p.b != q.b;
+        }
+    EXPECT_EQ(differing, 0);
+    frame(*warm);
+    EXPECT_EQ(warm->stats().shadersWaited, 0) << "each is built once";
 }
 
 TEST_F(RenderOffscreen, ScreenshotFailuresNameTheFile) {
