@@ -193,7 +193,22 @@ void LoadData_ATT::OnDestroy() {
 }
 
 void LoadData_ATT::Update() {
-    if (isWorking) return;
+    Advance();
+}
+
+void LoadData_ATT::Advance() {
+    // A state whose work is done at once hands over to the next in the same frame: the states
+    // still run in their order, each once, with their log lines in theirs, without a frame (a
+    // phone's 30 to 100 ms at the start) between them.
+    for (;;) {
+        if (isWorking) return;
+        const Status before = myStatus;
+        Step();
+        if (myStatus == before) return;
+    }
+}
+
+void LoadData_ATT::Step() {
     switch (myStatus) {
         case Status::start:
             break;
@@ -249,6 +264,7 @@ Sequence LoadData_ATT::ConsentAndAds() {
     StartSequence(InitPelk_Start());
     isWorking = false;
     myStatus = Status::goNextScene;
+    Advance();
 }
 
 Sequence LoadData_ATT::LoadNextScene() {
@@ -385,6 +401,7 @@ Sequence LoadData_ATT::Get_Data() {
     if (myStatus == Status::loadData) {
         isWorking = false;
         myStatus = Status::checkReview;
+        Advance();
     }
 }
 

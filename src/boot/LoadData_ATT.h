@@ -133,6 +133,10 @@ class LoadData_ATT : public kp::Component {
     void OnDestroy() override;
 
   private:
+    // Runs the per-frame step of the current state and of every later state that is ready at once.
+    void Advance();
+    // The per-frame step of the current state.
+    void Step();
     kp::Sequence ConsentAndAds();
     kp::Sequence LoadNextScene();
     kp::Sequence InitPelk_Start();

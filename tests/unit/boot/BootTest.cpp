@@ -1,6 +1,7 @@
 // The boot sequence from the boot scene to the first scene, its per-scene rules, and the small
 // boot-side components.
 #include <string>
+#include <vector>
 
 #include "boot/Init_Pelk.h"
 #include "boot/LoadData_ATT.h"
@@ -84,6 +85,36 @@ TEST_F(BootTest, BootRunsFromTheBootSceneToTheFirstScene) {
     EXPECT_EQ(ads->banner()->position(), AdPosition::Bottom);
     EXPECT_TRUE(ads->banner()->size().adaptive);
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+}
+
+TEST_F(BootTest, BootStepsThatAreReadyHandOverInTheSameFrame) {
+    // With the download over (it fails: no network in tests) the remote data is applied and the
+    // consent asked for in that frame; with the consent answered the scene load starts in that one.
+    WriteBoot("");
+    LogCapture log;
+    Launch();
+    SceneManager::LoadScene("Boot");
+    std::vector<std::string> lines;
+    std::vector<long> frames;
+    for (int frame = 0; frame < 300 && SceneManager::GetActiveScene().name != "Menu"; ++frame) {
+        Frames(1);
+        for (size_t i = lines.size(); i < log.Lines().size(); ++i) {
+            lines.push_back(log.Lines()[i].text);
+            frames.push_back(frame);
+        }
+    }
+    auto frameOf = [&](const std::string& start) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(start, 0) == 0) return frames[i];
+        ADD_FAILURE() << "no log line starts with " << start;
+        return -1L;
+    };
+    const long downloaded = frameOf("[Data] Không tải được data");
+    EXPECT_EQ(frameOf("=== Start Request UMP Consent ==="), downloaded);
+    const long answered = frameOf("=== [UMP Done] canRequestAds");
+    EXPECT_EQ(frameOf("Constants.isReview = "), answered);
+    EXPECT_EQ(frameOf("Scene cần load: Menu"), answered);
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "Menu");
 }
 
 TEST_F(BootTest, BootReviewBuildWithoutAReviewSceneStaysInTheBootScene) {
