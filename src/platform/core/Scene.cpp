@@ -539,16 +539,18 @@ bool SceneManagerImpl::SceneFile(const std::string& name, std::string* file, std
     return true;
 }
 
-bool SceneManagerImpl::LoadNow(const std::string& name) {
+bool SceneManagerImpl::LoadNow(const std::string& name, JsonDocument* parsed) {
     SceneInfo info = Describe(name);
     std::string file;
     JsonDocument doc;
     std::string error;
-    if (!SceneFile(name, &file, &error)) {
+    if (parsed && parsed->root().valid()) {
+        file = assetsDir_ + "/" + info.path;
+        doc = std::move(*parsed);
+    } else if (!SceneFile(name, &file, &error)) {
         Log::Error(error);
         return false;
-    }
-    if (!doc.ParseFile(file, &error)) {
+    } else if (!doc.ParseFile(file, &error)) {
         Log::Error("Scene '" + name + "' couldn't be loaded: " + error);
         return false;
     }
@@ -648,7 +650,7 @@ void SceneManagerImpl::ProcessPending() {
             p.op->progress_ = 0.9f;
             p.stage = 2;
         } else if (p.op->allowSceneActivation) {
-            bool ok = LoadNow(p.name);
+            bool ok = LoadNow(p.name, &p.doc);
             p.op->progress_ = ok ? 1.0f : p.op->progress_;
             p.op->failed_ = !ok;
             p.op->done_ = true;

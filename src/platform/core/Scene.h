@@ -79,7 +79,9 @@ class SceneManagerImpl {
     bool LoadBuildList(std::string* error);
     int IndexOf(const std::string& name) const;
     // Replaces the active scene now (between frames); false with an error line on failure.
-    bool LoadNow(const std::string& name);
+    // `parsed`: the scene's file as a background load already read it, taken instead of reading
+    // the file again.
+    bool LoadNow(const std::string& name, JsonDocument* parsed = nullptr);
     void RequestLoad(const std::string& name);
     std::shared_ptr<AsyncSceneLoad> RequestAsync(const std::string& name);
     // End of frame: carries out a requested load and advances background loads.

@@ -128,6 +128,23 @@ TEST_F(SceneFixture, BackgroundLoadHoldsActivationUntilAllowed) {
     EXPECT_EQ(SceneManager::GetActiveScene().name, "Level3");
 }
 
+TEST_F(SceneFixture, BackgroundLoadBuildsTheSceneFromTheFileAsItReadIt) {
+    SceneManager::LoadScene(0);
+    engine->engine->Step();
+    auto op = SceneManager::LoadSceneAsync("Level3");
+    op->allowSceneActivation = false;
+    engine->engine->RunFrames(3);
+    ASSERT_FLOAT_EQ(op->progress(), 0.9f);
+    // Read once, at the start: a file changed while the load waits is not read again.
+    assets.Write("scenes/Level3.json", R"({"objects": [{"name": "Rewritten"}]})");
+    op->allowSceneActivation = true;
+    engine->engine->Step();
+    ASSERT_TRUE(op->isDone());
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "Level3");
+    EXPECT_NE(FindObject("Player"), nullptr);
+    EXPECT_EQ(FindObject("Rewritten"), nullptr);
+}
+
 TEST_F(SceneFixture, BrokenFilesGiveMessagesAndKeepTheScene) {
     assets.Write("scenes/Unknown.json",
                  R"({"objects": [{"name": "A", "components": [{"type": "Holder", "lable": "x"}]}]})");
