@@ -629,13 +629,17 @@ bool EnemyActions::PitfallSpotted() {
 }
 
 bool EnemyActions::GroundUnder(const kp::Vec3& origin) const {
+    // Ground is certain where the segment runs through a floor box well inside its faces, which
+    // is told from the box itself; the tests below cost about a microsecond each against a long
+    // box, and engaged units ask several a frame.
+    const kp::Vec3 end = origin - kp::Vec3(0, kPitProbeLength, 0);
+    if (kp::Physics::CheckSegmentInsideBox(origin, end, kGroundCertainInset, CollisionLayer)) return true;
     if (kp::Physics::Raycast(origin, {0, -1, 0}, kPitProbeLength, CollisionLayer)) return true;
     // The ray test misses the top of a long floor box at some rare points (about one in 18000 on
     // the Yard's 96-long back gravel), where a unit would see a pit in the open and could stand
     // refusing its step for good. A pit is confirmed by a thin capsule along the same segment,
     // which is tested against the box's faces directly.
-    return kp::Physics::CheckCapsule(origin, origin - kp::Vec3(0, kPitProbeLength, 0), kPitProbeGauge,
-                                     CollisionLayer);
+    return kp::Physics::CheckCapsule(origin, end, kPitProbeGauge, CollisionLayer);
 }
 
 kp::LayerMask EnemyActions::SolidLayers() const {

@@ -203,7 +203,8 @@ class EnemyActions : public kp::Component, public IDamagable {
     kp::LayerMask WallLayers() const;
     static constexpr float kPitProbeLength = 1.5f;   // down from 0.3 above the feet: a drop of 1.2 is a step
     static constexpr float kPitProbeGauge = 0.005f;  // radius of the capsule that confirms a pit
-    static constexpr float kDetourLane = 1.2f;       // how far aside a detour round a pit looks
+    static constexpr float kGroundCertainInset = 0.05f;  // how far inside a box's faces ground is certain
+    static constexpr float kDetourLane = 1.2f;           // how far aside a detour round a pit looks
 
     // ---- Being hit ----
     // Lifted by a fighter in PK_PICKUP, a cry when a carrier lets go, or a normal hit.

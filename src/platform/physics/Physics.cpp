@@ -110,6 +110,15 @@ bool Physics::CheckCapsule(const Vec3& start, const Vec3& end, float radius, Lay
     return AnyKept(*world, found, mask.value);
 }
 
+bool Physics::CheckSegmentInsideBox(const Vec3& start, const Vec3& end, float inset, LayerMask mask,
+                                    QueryTriggers triggers) {
+    PhysicsWorld* world = CurrentPhysicsWorld();
+    if (!world) return false;
+    std::vector<ColliderHandle>& found = CheckBuffer();
+    world->SegmentThroughBoxes(start, end, inset, mask.value, Triggers(triggers), found);
+    return AnyKept(*world, found, mask.value);
+}
+
 bool Physics::CheckSphere(const Vec3& center, float radius, LayerMask mask, QueryTriggers triggers) {
     PhysicsWorld* world = CurrentPhysicsWorld();
     if (!world) return false;

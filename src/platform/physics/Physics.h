@@ -58,6 +58,12 @@ class Physics {
     static bool CheckCapsule(const Vec3& start, const Vec3& end, float radius,
                              LayerMask mask = kDefaultRaycastLayers,
                              QueryTriggers triggers = QueryTriggers::Ignore);
+    // Whether the segment from `start` to `end` passes through a static box collider at least
+    // `inset` inside each of its faces: certain, where a ray or thin capsule along it may miss the
+    // box's faces at rare points. Other shapes and bodies are not looked at.
+    static bool CheckSegmentInsideBox(const Vec3& start, const Vec3& end, float inset,
+                                      LayerMask mask = kDefaultRaycastLayers,
+                                      QueryTriggers triggers = QueryTriggers::Ignore);
     // Whether any collider touches the sphere.
     static bool CheckSphere(const Vec3& center, float radius, LayerMask mask = kDefaultRaycastLayers,
                             QueryTriggers triggers = QueryTriggers::Ignore);

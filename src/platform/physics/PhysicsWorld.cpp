@@ -725,6 +725,69 @@ struct PhysicsWorld::Impl {
             });
     }
 
+    // Whether the segment a-b (box space) passes through the box of half sizes `half` about the
+    // origin: the slab test over the segment's span.
+    static bool SegmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& half) {
+        btScalar enter = 0;
+        btScalar leave = 1;
+        const btVector3 d = b - a;
+        for (int i = 0; i < 3; ++i) {
+            if (d[i] == btScalar(0)) {
+                if (a[i] < -half[i] || a[i] > half[i]) return false;
+                continue;
+            }
+            btScalar t0 = (-half[i] - a[i]) / d[i];
+            btScalar t1 = (half[i] - a[i]) / d[i];
+            if (t0 > t1) std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            if (!(enter <= leave)) return false;
+        }
+        return true;
+    }
+
+    void SegmentThroughBoxes(const btVector3& p0, const btVector3& p1, btScalar inset, uint32_t mask,
+                             bool includeTriggers, std::vector<uint32_t>& out) const {
+        out.clear();
+        auto visit = [&](const btCollisionObject* object) {
+            if (object->getUserIndex() != kTagCollider) return;
+            const auto slot = static_cast<uint32_t>(object->getUserIndex2());
+            const Collider& c = colliders[slot];
+            if (c.body != kNone || !ColliderMatches(slot, mask, includeTriggers)) return;
+            if (object->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return;
+            const auto* box = static_cast<const btBoxShape*>(object->getCollisionShape());
+            const btVector3 half = box->getHalfExtentsWithMargin() - btVector3(inset, inset, inset);
+            if (!(half.x() > 0 && half.y() > 0 && half.z() > 0)) return;
+            const btTransform toBox = object->getWorldTransform().inverse();
+            if (SegmentMeetsBox(toBox * p0, toBox * p1, half)) out.push_back(slot);
+        };
+        btVector3 lo = p0;
+        btVector3 hi = p0;
+        lo.setMin(p1);
+        hi.setMax(p1);
+        if (UseFastPath(mask)) {
+            const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+            ForEachCandidate(
+                mask, [&](const btDbvtVolume& leaf) { return Intersect(leaf, bounds); },
+                [&](btCollisionObject* object) {
+                    visit(object);
+                    return true;
+                });
+        } else {
+            struct Callback : btBroadphaseAabbCallback {
+                const decltype(visit)* each = nullptr;
+                bool process(const btBroadphaseProxy* proxy) override {
+                    (*each)(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                    return true;
+                }
+            } callback;
+            callback.each = &visit;
+            const_cast<btDiscreteDynamicsWorld&>(world).getBroadphase()->aabbTest(lo, hi, callback);
+        }
+        std::sort(out.begin(), out.end(),
+                  [this](uint32_t a, uint32_t b) { return colliders[a].serial < colliders[b].serial; });
+    }
+
     // --- Query fast path -----------------------------------------------------------------------
 
     void RefreshLayerLists() const {
@@ -1343,6 +1406,12 @@ bool PhysicsWorld::CheckCapsule(const glm::vec3& p0, const glm::vec3& p1, float 
     Impl::CapsuleQuery q;
     Impl::MakeCapsuleQuery(p0, p1, radius, q);
     return !impl_->Overlap(q.shape(), q.pose, mask, includeTriggers, true).empty();
+}
+
+void PhysicsWorld::SegmentThroughBoxes(const glm::vec3& p0, const glm::vec3& p1, float inset, uint32_t mask,
+                                       bool includeTriggers, std::vector<ColliderHandle>& out) const {
+    impl_->SegmentThroughBoxes(ToBt(p0), ToBt(p1), inset, mask, includeTriggers, impl_->scratchSlots);
+    impl_->ToHandles(impl_->scratchSlots, out);
 }
 
 std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,

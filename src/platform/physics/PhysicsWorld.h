@@ -164,6 +164,12 @@ class PhysicsWorld {
     // Whether any collider on `mask` layers touches the capsule with cap centres p0 and p1.
     bool CheckCapsule(const glm::vec3& p0, const glm::vec3& p1, float radius, uint32_t mask = kAllLayers,
                       bool includeTriggers = false) const;
+    // Static box colliders on `mask` layers that the segment p0-p1 passes through at least `inset`
+    // inside each of their faces, in creation order (written into `out`, cleared first). Decided
+    // on the box itself: an answer that a ray or capsule test along the segment, which Bullet
+    // works out by iterating towards the box's faces, can miss at rare points.
+    void SegmentThroughBoxes(const glm::vec3& p0, const glm::vec3& p1, float inset, uint32_t mask,
+                             bool includeTriggers, std::vector<ColliderHandle>& out) const;
     // Closest collider on `mask` layers along the ray within `maxDistance`; a ray that starts
     // inside a collider does not hit it. Equal distances go to the earlier-created collider.
     std::optional<RayHit> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,

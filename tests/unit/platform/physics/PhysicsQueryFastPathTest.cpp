@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
@@ -202,6 +203,41 @@ TEST_P(PhysicsQueryFastPathSeeded, ChecksAndOverlapsMatchTheBroadphaseWalk) {
     }
     EXPECT_GT(touching, 300);
     EXPECT_GT(several, 50);
+}
+
+// The boxes a probe segment runs through well inside: the same on both paths, and each such box is
+// one that the ray or the thin capsule along the segment touches too (the answer is a shortcut for
+// theirs, never a different one).
+TEST_P(PhysicsQueryFastPathSeeded, SegmentsThroughBoxesMatchTheBroadphaseWalkAndTheRayOrCapsule) {
+    Scene scene(GetParam());
+    PhysicsWorld& world = scene.world;
+    std::mt19937 rng(GetParam() * 7919u);
+    std::uniform_real_distribution<float> x(-18.0f, 18.0f), y(-1.0f, 5.0f), z(-5.0f, 5.0f), unit(0.0f, 1.0f);
+    int through = 0;
+    for (int i = 0; i < 4000; ++i) {
+        glm::vec3 p0(x(rng), y(rng), z(rng));
+        glm::vec3 p1 = p0 + (i % 4 == 0 ? glm::vec3(unit(rng) - 0.5f, -1.5f, unit(rng) - 0.5f)
+                                        : glm::vec3(0.0f, -1.5f, 0.0f));
+        uint32_t mask = kSparseMasks[i % 4];
+        bool triggers = i % 3 == 0;
+        std::vector<ColliderHandle> found = ExpectSame(world, [&] {
+            std::vector<ColliderHandle> out;
+            world.SegmentThroughBoxes(p0, p1, 0.05f, mask, triggers, out);
+            return out;
+        });
+        for (ColliderHandle h : found) {
+            const uint32_t only = Bit(world.GetLayer(h));
+            const float length = glm::length(p1 - p0);
+            std::optional<RayHit> hit = world.Raycast(p0, (p1 - p0) / length, length, mask, triggers);
+            std::vector<ColliderHandle> touched;
+            world.OverlapCapsule(p0, p1, 0.005f, only, triggers, touched);
+            const bool seen =
+                (hit && hit->collider == h) || std::find(touched.begin(), touched.end(), h) != touched.end();
+            EXPECT_TRUE(seen) << "segment from (" << p0.x << ", " << p0.y << ", " << p0.z << ")";
+        }
+        through += !found.empty();
+    }
+    EXPECT_GT(through, 800);
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsQueryFastPath, PhysicsQueryFastPathSeeded, ::testing::Values(1u, 2u, 3u));

@@ -314,6 +314,64 @@ TEST(PhysicsWorldTest, RayDownHitsFloorAtItsTopAndMissesOverHole) {
     }
 }
 
+// A probe segment finds the static boxes it runs through at least the inset inside their faces,
+// and nothing else: not a box it only grazes, another shape, a box riding on a body, a disabled or
+// masked-out one, or a trigger unless asked.
+TEST(PhysicsWorldTest, SegmentThroughBoxesFindsOnlyStaticBoxesItRunsWellInside) {
+    PhysicsWorld world;
+    ColliderHandle floor = world.CreateCollider(Box({0, -0.5f, 0}, {20, 1, 4}));  // x -10..10, top 0
+    ColliderDef turned = Box({30, -0.5f, 0}, {4, 1, 4});
+    turned.rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));  // corners 2.83 out
+    ColliderHandle diamond = world.CreateCollider(turned);
+    ColliderDef ball;
+    ball.shape = ShapeType::Sphere;
+    ball.radius = 1.0f;
+    ball.position = {50, 0, 0};
+    ball.layer = kEnvironment;
+    world.CreateCollider(ball);
+    BodyDef carrier;
+    carrier.position = {60, 0, 0};
+    carrier.useGravity = false;
+    world.CreateCollider(Box({0, 0, 0}, {2, 2, 2}), world.CreateBody(carrier));
+    ColliderDef zoneDef = Box({70, 0, 0}, {2, 2, 2});
+    zoneDef.isTrigger = true;
+    ColliderHandle zone = world.CreateCollider(zoneDef);
+    ColliderHandle off = world.CreateCollider(Box({80, -0.5f, 0}, {4, 1, 4}));
+    world.SetEnabled(off, false);
+    struct Case {
+        const char* name;
+        glm::vec3 from;
+        float drop;
+        uint32_t mask;
+        bool triggers;
+        ColliderHandle expected;
+    };
+    const Case cases[] = {
+        {"down through the floor", {0, 0.3f, 0}, 1.5f, kAllLayers, false, floor},
+        {"starting inside it", {0, -0.3f, 1}, 1.5f, kAllLayers, false, floor},
+        {"ending just past its top", {0, 1.5f, 0}, 1.53f, kAllLayers, false, {}},
+        {"inside the inset of its end", {9.97f, 0.3f, 0}, 1.5f, kAllLayers, false, {}},
+        {"past its end", {10.5f, 0.3f, 0}, 1.5f, kAllLayers, false, {}},
+        {"masked out", {0, 0.3f, 0}, 1.5f, ~Bit(kEnvironment), false, {}},
+        {"near a turned box's corner", {32.7f, 0.3f, 0}, 1.5f, kAllLayers, false, diamond},
+        {"past a turned box's side", {31.5f, 0.3f, 1.5f}, 1.5f, kAllLayers, false, {}},
+        {"through a sphere", {50, 2, 0}, 3, kAllLayers, false, {}},
+        {"through a body's box", {60, 2, 0}, 3, kAllLayers, false, {}},
+        {"through a trigger", {70, 2, 0}, 3, kAllLayers, false, {}},
+        {"through a trigger, asked", {70, 2, 0}, 3, kAllLayers, true, zone},
+        {"through a disabled box", {80, 0.3f, 0}, 1.5f, kAllLayers, false, {}},
+    };
+    std::vector<ColliderHandle> found;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.SegmentThroughBoxes(c.from, c.from - glm::vec3(0, c.drop, 0), 0.05f, c.mask, c.triggers, found);
+        ASSERT_EQ(found.size(), c.expected ? 1u : 0u);
+        if (c.expected) {
+            EXPECT_EQ(found[0], c.expected);
+        }
+    }
+}
+
 TEST(PhysicsWorldTest, RayStartingInsideAColliderPassesOutOfIt) {
     PhysicsWorld world;
     Floor(world);
