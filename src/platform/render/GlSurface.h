@@ -40,6 +40,12 @@ class GlSurface {
     // False where glGetError stalls until the GPU has caught up (WebGL runs GL in another process):
     // the renderer then checks for errors at start-up and on read-backs only, not every frame.
     virtual bool cheapErrorChecks() const { return true; }
+    // Turns on an extension the context offers (`name` without the GL_ prefix); true when it is
+    // on. A desktop context has every extension it offers on; WebGL turns one on only when asked.
+    virtual bool EnableExtension(const char* name) {
+        (void)name;
+        return true;
+    }
     // The SDL window of a desktop surface, else nullptr.
     virtual SDL_Window* window() const { return nullptr; }
 };

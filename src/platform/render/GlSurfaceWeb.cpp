@@ -59,6 +59,10 @@ class WebSurface final : public GlSurface {
 
     void MakeCurrent() override { emscripten_webgl_make_context_current(context_); }
 
+    bool EnableExtension(const char* name) override {
+        return emscripten_webgl_enable_extension(context_, name) == EM_TRUE;
+    }
+
     void DrawableSize(int& width, int& height) override {
         // The canvas fills its place on the page; its backing store follows at the device's pixel
         // ratio so that text and edges are sharp on a phone.

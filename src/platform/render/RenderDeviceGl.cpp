@@ -504,7 +504,8 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     window_ = surface_->window();
 
     warmUp_ = def.mode == RenderMode::Window || def.warmUpShaders;
-    parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile");
+    parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile") &&
+                       surface_->EnableExtension("KHR_parallel_shader_compile");
     // The fullest variant is built now, so a driver that cannot build the shader fails here.
     if (!Variant(true, false, 1)) return Fail("the 3D shader does not build (see the error above)");
     program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
