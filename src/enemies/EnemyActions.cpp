@@ -590,9 +590,14 @@ bool EnemyActions::IsGrounded() {
     const kp::Vec3 c = b.center;
     const float radius = CapsuleRadius();
     const float inset = 0.2f * radius;
-    isGrounded = kp::Physics::CheckCapsule(c, c - kp::Vec3(0, b.extents.y - 0.1f + inset, 0), radius - inset,
-                                           CollisionLayer) ||
-                 IsGround_Dead();
+    const kp::Vec3 foot = c - kp::Vec3(0, b.extents.y - 0.1f + inset, 0);
+    const float probe = radius - inset;
+    // Certain, and told from the box itself, where the probe's axis down to its lowest point runs
+    // deep into a floor box: on a unit standing on one the probe reaches its radius less 0.1 below
+    // the feet. The capsule test costs a few microseconds against a long box, every step.
+    isGrounded = kp::Physics::CheckSegmentInsideBox(c, foot - kp::Vec3(0, probe, 0), kGroundCertainInset,
+                                                    CollisionLayer) ||
+                 kp::Physics::CheckCapsule(c, foot, probe, CollisionLayer) || IsGround_Dead();
     return isGrounded;
 }
 
