@@ -1,6 +1,7 @@
 // Offscreen frame time at 1280x720 on Mesa's software rasteriser (llvmpipe, LP_NUM_THREADS=2
 // unless set otherwise), three figures in one run. The shipped frame and its floor may be measured
-// in turns to even out a busy machine: --benchmark_enable_random_interleaving=true.
+// in turns to even out a busy machine: --benchmark_enable_random_interleaving=true. A busy machine
+// moves fps far more than it moves instructions: --frames=N under callgrind counts those (below).
 //   BM_ShippedStreetFight720p  what ships: level 1 (the street) as the program starts it, the
 //                              fighter played by the bot against the first wave, with the HUD
 //                              and the touch controls; frame 360 drawn again and again (the
@@ -20,9 +21,19 @@
 
 #include <sys/resource.h>
 
+// Under callgrind (--instr-atstart=no) only the frames measured are counted, not the level's start:
+// the client requests do nothing outside valgrind.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -251,10 +262,12 @@ void BM_OffscreenFrame720p(benchmark::State& state) {
         scene.render->Render();
     }
     long allocationsBefore = gAllocations.load();
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         scene.Animate(frame++);
         scene.render->Render();
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["allocs/frame"] = static_cast<double>(gAllocations.load() - allocationsBefore) /
                                      static_cast<double>(state.iterations());
     const RenderStats& s = scene.render->device().stats();
@@ -263,7 +276,6 @@ void BM_OffscreenFrame720p(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OffscreenFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5);
 
 // CPU seconds of the whole process (every rasteriser thread), which a busy machine disturbs far
 // less than the wall clock: quoted beside fps as ms of CPU a frame.
@@ -356,9 +368,17 @@ void BM_ShippedStreetFight720p(benchmark::State& state) {
     // The world stands still from here: every iteration draws frame 360 again (cameras, culling,
     // submission, the UI overlay, the finish), so one change to the renderer can be judged against
     // another on the same picture. Logic, a few percent of a frame, is left out.
+    // A read-back waits for the frames in flight, so that the CPU time and a count under callgrind
+    // hold the measured frames whole.
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    render->device().ReadPixels(pixels, width, height);
     const double cpuBefore = ProcessCpuSeconds();
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state)
         render->Render();
+    render->device().ReadPixels(pixels, width, height);
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["cpu_ms_per_frame"] =
         (ProcessCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
     const RenderStats& s = render->device().stats();
@@ -370,11 +390,6 @@ void BM_ShippedStreetFight720p(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ShippedStreetFight720p)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0)
-    ->Repetitions(3);
 
 // ---- The floor: bare GL, nothing but the draws ------------------------------------------------
 
@@ -565,9 +580,13 @@ void BM_FloorFrame720p(benchmark::State& state) {
                                glm::lookAt(glm::vec3(0, 3, 12), glm::vec3(0, 2, 0), glm::vec3(0, 1, 0));
     for (int i = 0; i < 10; ++i)
         floor.Frame(gShipped.draws, viewProj);
+    glFinish();
     const double cpuBefore = ProcessCpuSeconds();
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state)
         floor.Frame(gShipped.draws, viewProj);
+    glFinish();
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["cpu_ms_per_frame"] =
         (ProcessCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
     state.counters["draws"] = gShipped.draws;
@@ -575,13 +594,44 @@ void BM_FloorFrame720p(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FloorFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0)->Repetitions(3);
+
+// --frames=N runs each benchmark for exactly N frames, once: for instructions a frame, e.g.
+//   valgrind --tool=callgrind --instr-atstart=no render_bench --frames=20 --benchmark_filter=Floor
+void Register(int frames) {
+    struct Entry {
+        const char* name;
+        void (*run)(benchmark::State&);
+        double minTime;
+        int repetitions;
+    };
+    const Entry entries[] = {{"BM_OffscreenFrame720p", BM_OffscreenFrame720p, 2.0, 5},
+                             {"BM_ShippedStreetFight720p", BM_ShippedStreetFight720p, 3.0, 3},
+                             {"BM_FloorFrame720p", BM_FloorFrame720p, 3.0, 3}};
+    for (const Entry& e : entries) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(e.name, e.run);
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (frames > 0)
+            b->Iterations(frames)->Repetitions(1);
+        else
+            b->MinTime(e.minTime)->Repetitions(e.repetitions);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // The target is stated for two rasteriser threads; an explicit setting wins.
     setenv("LP_NUM_THREADS", "2", 0);
+    int frames = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--frames=", 9) == 0)
+            frames = std::atoi(argv[i] + 9);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    Register(frames);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -199,7 +199,8 @@ bool RenderDevice::Draw(const Mesh& mesh, const Material& material, const Mat4& 
         const float nearest = depth - radius;
         if (nearest > 1e-3f) drawn = &mesh.ForScreenRadius(radius * pixelsPerUnitAtDepth1_ / nearest);
     }
-    OnDraw(*drawn, material, model, subMesh, depth);
+    const float farthest = depth + glm::dot(glm::abs(viewForward_), world.extents);
+    OnDraw(*drawn, material, model, subMesh, depth, farthest);
     return true;
 }
 

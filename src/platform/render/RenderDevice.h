@@ -234,7 +234,10 @@ class RenderDevice {
     // Backend hooks.
     virtual void OnBeginFrame() {}
     virtual void OnBeginView(const ViewSetup&) {}
-    virtual void OnDraw(const Mesh&, const Material&, const Mat4&, int, float /*depth*/) {}
+    // `depth` is the view depth of the mesh's bounds' centre, `farthest` that of their farthest
+    // point (every vertex lies nearer).
+    virtual void OnDraw(const Mesh&, const Material&, const Mat4&, int /*subMesh*/, float /*depth*/,
+                        float /*farthest*/) {}
     virtual void OnEndView() {}
     virtual Canvas2D& BeginCanvas() = 0;
     virtual void EndCanvas() {}

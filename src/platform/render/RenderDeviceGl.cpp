@@ -330,8 +330,8 @@ class GlDevice final : public RenderDevice {
   protected:
     void OnBeginFrame() override;
     void OnBeginView(const ViewSetup& setup) override;
-    void OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh,
-                float depth) override;
+    void OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh, float depth,
+                float farthest) override;
     void OnEndView() override;
     Canvas2D& BeginCanvas() override;
     void EndCanvas() override;
@@ -349,7 +349,9 @@ class GlDevice final : public RenderDevice {
         const Material* material;
         Mat4 model;
         float depth;
+        float farthest;
         int subMesh;
+        uint8_t variant = 0;  // textured, faceted, fog: the opaque pass groups by it
     };
     struct Uniforms3D {
         GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lighting, toLight, lightColor,
@@ -409,6 +411,9 @@ class GlDevice final : public RenderDevice {
     Program3D* current3D_ = nullptr;
     uint64_t viewStamp_ = 0;
     int viewFog_ = 0;
+    // Linear fog leaves a draw wholly nearer than this untouched (its factor clamps to exactly 1
+    // at every fragment), so the draw takes the variant without fog.
+    float unfoggedBefore_ = 0;
     Color blendFogColor_{0, 0, 0, 1};
     GLint uScreenSize_ = -1, uTex2D_ = -1;
     GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
@@ -693,10 +698,10 @@ void GlDevice::OnBeginView(const ViewSetup& setup) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-void GlDevice::OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh,
-                      float depth) {
+void GlDevice::OnDraw(const Mesh& mesh, const Material& material, const Mat4& model, int subMesh, float depth,
+                      float farthest) {
     auto& list = material.blend == BlendMode::Opaque ? opaque_ : transparent_;
-    list.push_back({&mesh, &material, model, depth, subMesh});
+    list.push_back({&mesh, &material, model, depth, farthest, subMesh});
 }
 
 GLuint GlDevice::MeshVao(const Mesh& mesh) {
@@ -920,6 +925,14 @@ void GlDevice::OnEndView() {
                static_cast<int>(vp.height));
     const RenderSettings& env = view_.settings;
     viewFog_ = FogVariant(env);
+    // A margin of a hundredth of the fog's span keeps the factor well past 1 at the limit, whatever
+    // the rounding of the depth per fragment. The fog's depth is the clip w, the view depth, of a
+    // perspective projection only.
+    const Mat4& projection = view_.camera.projection();
+    const bool perspective = projection[2][3] == 1.0f && projection[3][3] == 0.0f;
+    const float span = std::max(env.fogEnd - env.fogStart, 1e-4f);
+    unfoggedBefore_ =
+        viewFog_ == 1 && perspective && env.fogEnd > env.fogStart ? env.fogStart - 0.01f * span : -INFINITY;
     ++viewStamp_;
     blendFogColor_ = env.fogColor;
     current3D_ = nullptr;
@@ -965,9 +978,25 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
             return a < b;
         });
     } else {
-        // Front to back, so the software rasteriser can skip hidden fragments early.
-        std::sort(order_.begin(), order_.end(), [&items](uint32_t a, uint32_t b) {
-            return items[a].depth != items[b].depth ? items[a].depth < items[b].depth : a < b;
+        // Grouped by shader variant (at each switch the driver compares and copies the program's
+        // constants and binds its shaders again), each group front to back so the software
+        // rasteriser can skip hidden fragments early, the groups in the order of their nearest draws.
+        float groupNearest[16];
+        std::fill(std::begin(groupNearest), std::end(groupNearest), INFINITY);
+        for (DrawItem& item : items) {
+            const int fog = item.farthest < unfoggedBefore_ ? 0 : viewFog_;
+            item.variant = static_cast<uint8_t>((item.material->mainTexture() ? 8 : 0) |
+                                                (item.mesh->faceted() ? 4 : 0) | fog);
+            groupNearest[item.variant] = std::min(groupNearest[item.variant], item.depth);
+        }
+        std::sort(order_.begin(), order_.end(), [&items, &groupNearest](uint32_t a, uint32_t b) {
+            const DrawItem& x = items[a];
+            const DrawItem& y = items[b];
+            if (x.variant != y.variant) {
+                const float gx = groupNearest[x.variant], gy = groupNearest[y.variant];
+                return gx != gy ? gx < gy : x.variant < y.variant;
+            }
+            return x.depth != y.depth ? x.depth < y.depth : a < b;
         });
     }
     const Color& fogColor = view_.settings.fogColor;
@@ -992,7 +1021,8 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
                     for (Program3D& p : row)
                         if (&p != current3D_) p.viewStamp = 0;
         }
-        Program3D* program = Variant(m.mainTexture() != nullptr, item.mesh->faceted(), viewFog_);
+        const int fog = item.farthest < unfoggedBefore_ ? 0 : viewFog_;
+        Program3D* program = Variant(m.mainTexture() != nullptr, item.mesh->faceted(), fog);
         if (!program) program = Variant(true, false, viewFog_);
         if (!program) continue;
         UseVariant(*program);

@@ -307,6 +307,18 @@ TEST_F(RenderOffscreen, LinearFogGoesByDepthAlongTheView) {
         ExpectNear(slant.At(160, row), {want, want, want}, 2,
                    ("the floor " + std::to_string(depth) + " away").c_str());
     }
+    // A short floor whose middle is nearer than the fog's start (a draw wholly nearer takes no fog
+    // at all) still fogs its far end.
+    Picture shortFloor = Render([&](RenderDevice& r) {
+        r.Draw(*Mesh::Primitive(PrimitiveType::Plane), white, Trs({0, -1, 6}, Quat(1, 0, 0, 0), Vec3(2)));
+    });
+    for (float target : {3.0f, 12.0f}) {
+        const int row = static_cast<int>(90 - focal / target);
+        const float depth = focal / (90 - (row + 0.5f));
+        const int want = static_cast<int>(std::lround(255 * std::clamp((25 - depth) / 20, 0.0f, 1.0f)));
+        ExpectNear(shortFloor.At(160, row), {want, want, want}, 2,
+                   ("the short floor " + std::to_string(depth) + " away").c_str());
+    }
 }
 
 TEST_F(RenderOffscreen, BlendedQuadsMixAndTextureOffsetsShiftTheImage) {

@@ -30,7 +30,7 @@ class LoggingDevice final : public RenderDevice {
     void OnBeginView(const ViewSetup& setup) override {
         log_ += "view(" + std::to_string(static_cast<int>(setup.background.r * 10)) + ") ";
     }
-    void OnDraw(const Mesh&, const Material&, const Mat4&, int, float) override { log_ += "mesh "; }
+    void OnDraw(const Mesh&, const Material&, const Mat4&, int, float, float) override { log_ += "mesh "; }
     void OnEndView() override { log_ += "end "; }
     Canvas2D& BeginCanvas() override {
         log_ += "canvas ";
