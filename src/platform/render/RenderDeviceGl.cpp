@@ -344,6 +344,11 @@ class GlDevice final : public RenderDevice {
     }
 
   private:
+    // Which 3D shader variant a draw takes: see kVertex3D.
+    struct VariantKey {
+        bool textured, faceted;
+        int fog;
+    };
     struct DrawItem {
         const Mesh* mesh;
         const Material* material;
@@ -351,7 +356,8 @@ class GlDevice final : public RenderDevice {
         float depth;
         float farthest;
         int subMesh;
-        uint8_t variant = 0;  // textured, faceted, fog: the opaque pass groups by it
+        // The shader it takes in this view (set by DrawList); the opaque pass groups by it.
+        VariantKey variant{};
     };
     struct Uniforms3D {
         GLint viewProj, model, normalMatrix, uvTransform, mainTex, color, lighting, toLight, lightColor,
@@ -365,15 +371,17 @@ class GlDevice final : public RenderDevice {
         uint64_t viewStamp = 0;  // the view whose uniforms it holds
         ProgramBuild build;      // issued, not yet asked about
     };
-    struct VariantKey {
-        bool textured, faceted;
-        int fog;
-    };
     static constexpr int kFogVariants = 4;
-    Program3D& Slot(const VariantKey& key);
+    static constexpr int kVariants = 2 * 2 * kFogVariants;
+    // The variant's place in variants_: textured, then faceted, then fog.
+    static int VariantIndex(const VariantKey& key) {
+        return ((key.textured ? 2 : 0) + (key.faceted ? 1 : 0)) * kFogVariants +
+               std::clamp(key.fog, 0, kFogVariants - 1);
+    }
+    Program3D& Slot(const VariantKey& key) { return variants_[VariantIndex(key)]; }
     // The built variant, building it now (waiting for the driver) where it is not; nullptr when it
     // does not build.
-    Program3D* Variant(bool textured, bool faceted, int fog);
+    Program3D* Variant(const VariantKey& key);
     void StartVariant(Program3D& p, const VariantKey& key);
     bool FinishVariant(Program3D& p);
     // Once a frame from the second on, in a device whose frames are watched: issues the builds of
@@ -403,7 +411,7 @@ class GlDevice final : public RenderDevice {
     uint32_t serial_;
     std::unique_ptr<GlSurface> surface_;
     GLuint program2D_ = 0;
-    Program3D variants_[2][2][kFogVariants];  // textured, faceted, fog
+    Program3D variants_[kVariants];  // by VariantIndex
     bool warmUp_ = false;
     bool parallelCompile_ = false;  // KHR_parallel_shader_compile
     size_t warmUpNext_ = 0;         // in WarmUpOrder()
@@ -512,7 +520,7 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     parallelCompile_ = HasExtension("GL_KHR_parallel_shader_compile") &&
                        surface_->EnableExtension("KHR_parallel_shader_compile");
     // The fullest variant is built now, so a driver that cannot build the shader fails here.
-    if (!Variant(true, false, 1)) return Fail("the 3D shader does not build (see the error above)");
+    if (!Variant({true, false, 1})) return Fail("the 3D shader does not build (see the error above)");
     program2D_ = BuildProgram(kVertex2D, kFragment2D, "2D", error);
     if (!program2D_) return Fail(error);
     uScreenSize_ = glGetUniformLocation(program2D_, "uScreenSize");
@@ -573,16 +581,14 @@ GlDevice::~GlDevice() {
         if (pendingFence_) glDeleteSync(pendingFence_);
         if (warmUpFence_) glDeleteSync(warmUpFence_);
         DrainReleases();
-        for (auto& plane : variants_)
-            for (auto& row : plane)
-                for (Program3D& p : row) {
-                    if (p.id) glDeleteProgram(p.id);
-                    if (p.build.program) {
-                        glDeleteProgram(p.build.program);
-                        glDeleteShader(p.build.vs);
-                        glDeleteShader(p.build.fs);
-                    }
-                }
+        for (Program3D& p : variants_) {
+            if (p.id) glDeleteProgram(p.id);
+            if (p.build.program) {
+                glDeleteProgram(p.build.program);
+                glDeleteShader(p.build.vs);
+                glDeleteShader(p.build.fs);
+            }
+        }
         glDeleteProgram(program2D_);
         glDeleteVertexArrays(1, &vao2D_);
         glDeleteBuffers(1, &vbo2D_);
@@ -799,12 +805,8 @@ const Atlas2D::Entry* GlDevice::InAtlas(const Texture& texture) {
     return entry;
 }
 
-GlDevice::Program3D& GlDevice::Slot(const VariantKey& key) {
-    return variants_[key.textured ? 1 : 0][key.faceted ? 1 : 0][std::clamp(key.fog, 0, kFogVariants - 1)];
-}
-
-GlDevice::Program3D* GlDevice::Variant(bool textured, bool faceted, int fog) {
-    const VariantKey key{textured, faceted, std::clamp(fog, 0, kFogVariants - 1)};
+GlDevice::Program3D* GlDevice::Variant(const VariantKey& wanted) {
+    const VariantKey key{wanted.textured, wanted.faceted, std::clamp(wanted.fog, 0, kFogVariants - 1)};
     Program3D& p = Slot(key);
     if (p.id) return &p;
     if (p.failed) return nullptr;
@@ -967,6 +969,10 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
     order_.resize(items.size());
     for (uint32_t i = 0; i < order_.size(); ++i)
         order_[i] = i;
+    for (DrawItem& item : items) {
+        const int fog = item.farthest < unfoggedBefore_ ? 0 : viewFog_;
+        item.variant = {item.material->mainTexture() != nullptr, item.mesh->faceted(), fog};
+    }
     if (blended) {
         // Ties keep submission order (the index decides), without the buffer a stable sort takes.
         std::sort(order_.begin(), order_.end(), [&items](uint32_t a, uint32_t b) {
@@ -981,20 +987,19 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
         // Grouped by shader variant (at each switch the driver compares and copies the program's
         // constants and binds its shaders again), each group front to back so the software
         // rasteriser can skip hidden fragments early, the groups in the order of their nearest draws.
-        float groupNearest[16];
+        float groupNearest[kVariants];
         std::fill(std::begin(groupNearest), std::end(groupNearest), INFINITY);
-        for (DrawItem& item : items) {
-            const int fog = item.farthest < unfoggedBefore_ ? 0 : viewFog_;
-            item.variant = static_cast<uint8_t>((item.material->mainTexture() ? 8 : 0) |
-                                                (item.mesh->faceted() ? 4 : 0) | fog);
-            groupNearest[item.variant] = std::min(groupNearest[item.variant], item.depth);
+        for (const DrawItem& item : items) {
+            float& nearest = groupNearest[VariantIndex(item.variant)];
+            nearest = std::min(nearest, item.depth);
         }
         std::sort(order_.begin(), order_.end(), [&items, &groupNearest](uint32_t a, uint32_t b) {
             const DrawItem& x = items[a];
             const DrawItem& y = items[b];
-            if (x.variant != y.variant) {
-                const float gx = groupNearest[x.variant], gy = groupNearest[y.variant];
-                return gx != gy ? gx < gy : x.variant < y.variant;
+            const int vx = VariantIndex(x.variant), vy = VariantIndex(y.variant);
+            if (vx != vy) {
+                const float gx = groupNearest[vx], gy = groupNearest[vy];
+                return gx != gy ? gx < gy : vx < vy;
             }
             return x.depth != y.depth ? x.depth < y.depth : a < b;
         });
@@ -1016,14 +1021,11 @@ void GlDevice::DrawList(std::vector<DrawItem>& items, bool blended) {
             if (current3D_)
                 glUniform3f(current3D_->u.fogColor, blendFogColor_.r, blendFogColor_.g, blendFogColor_.b);
             // The other variants take the colour when next bound.
-            for (auto& plane : variants_)
-                for (auto& row : plane)
-                    for (Program3D& p : row)
-                        if (&p != current3D_) p.viewStamp = 0;
+            for (Program3D& p : variants_)
+                if (&p != current3D_) p.viewStamp = 0;
         }
-        const int fog = item.farthest < unfoggedBefore_ ? 0 : viewFog_;
-        Program3D* program = Variant(m.mainTexture() != nullptr, item.mesh->faceted(), fog);
-        if (!program) program = Variant(true, false, viewFog_);
+        Program3D* program = Variant(item.variant);
+        if (!program) program = Variant({true, false, viewFog_});
         if (!program) continue;
         UseVariant(*program);
         GLuint vao = MeshVao(*item.mesh);
