@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "ads/IxAds.h"
 #include "platform/ads/AdsSystem.h"
@@ -104,15 +106,68 @@ void PlayableArea::AddItems(kp::RectTransform* screen, std::vector<ScreenObstacl
     }
 }
 
-std::vector<ScreenObstacle> PlayableArea::SceneObstacles(bool reserveBanner) {
-    std::vector<ScreenObstacle> out;
+namespace {
+
+const std::string kPanels[] = {"HUD", "TouchScreenControls"};
+
+// What the kept strips were worked out from, beyond the watched UI objects themselves: the screen,
+// and each screen panel's identity, whether it is shown and its pose (the panels' own ancestors
+// need not be UI objects, so their writes show in the panel's version rather than as watched
+// changes).
+struct ItemsKey {
+    uint64_t changes = 0;
+    int width = 0, height = 0;
+    const void* ui = nullptr;
+    struct Panel {
+        const kp::GameObject* object = nullptr;
+        uint32_t handle = 0;
+        bool shown = false;
+        uint32_t version = 0;
+        bool operator==(const Panel&) const = default;
+    };
+    Panel panels[std::size(kPanels)];
+    bool operator==(const ItemsKey&) const = default;
+};
+
+ItemsKey CurrentItemsKey() {
+    ItemsKey key;
+    key.changes = kp::Transform::watchedChanges();
+    key.width = kp::Screen::width();
+    key.height = kp::Screen::height();
+    UIManager* ui = UIManager::instance.get();
+    key.ui = ui;
+    if (ui)
+        for (size_t i = 0; i < std::size(kPanels); ++i)
+            if (const kp::GameObject* panel = ui->GetPanel_by_Name(kPanels[i]))
+                key.panels[i] = {panel, panel->handleGeneration(), panel->activeInHierarchy(),
+                                 panel->transform()->version()};
+    return key;
+}
+
+struct KeptItems {
+    bool valid = false;
+    ItemsKey key;
+    std::vector<ScreenObstacle> items;
+};
+
+KeptItems& Kept() {
+    static KeptItems kept;
+    return kept;
+}
+
+}  // namespace
+
+void PlayableArea::ItemObstacles(std::vector<ScreenObstacle>& out) {
     if (UIManager* ui = UIManager::instance.get()) {
-        for (const char* name : {"HUD", "TouchScreenControls"}) {
+        for (const std::string& name : kPanels) {
             kp::GameObject* panel = ui->GetPanel_by_Name(name);
             if (!panel || !panel->activeInHierarchy()) continue;
             if (auto* rt = panel->GetComponent<kp::RectTransform>()) AddItems(rt, out);
         }
     }
+}
+
+void PlayableArea::AddBanner(bool reserveBanner, std::vector<ScreenObstacle>& out) {
     const float height = static_cast<float>(kp::Screen::height());
     const IxAds* ads = IxAds::Instance();
     if (ads && ads->IsBannerOnScreen() && ads->banner()) {
@@ -124,11 +179,35 @@ std::vector<ScreenObstacle> PlayableArea::SceneObstacles(bool reserveBanner) {
         out.push_back({{0, 0, static_cast<float>(kp::Screen::width()), static_cast<float>(size.height) * ppp},
                        ScreenSide::Bottom});
     }
+}
+
+std::vector<ScreenObstacle> PlayableArea::SceneObstacles(bool reserveBanner) {
+    KeptItems& kept = Kept();
+    const ItemsKey key = CurrentItemsKey();
+    if (!kept.valid || !(kept.key == key)) {
+        kept.items.clear();
+        ItemObstacles(kept.items);
+        // Working the strips out reads the rectangles and may sync their positions, which
+        // changes nothing that is watched; the key is taken again so a change made meanwhile
+        // (none of ours) is not hidden.
+        kept.key = CurrentItemsKey();
+        kept.valid = kept.key == key;
+    }
+    std::vector<ScreenObstacle> out = kept.items;
+    AddBanner(reserveBanner, out);
     return out;
 }
 
 kp::ScreenRect PlayableArea::Current(bool reserveBanner) {
     const std::vector<ScreenObstacle> obstacles = SceneObstacles(reserveBanner);
+    return Compute({static_cast<float>(kp::Screen::width()), static_cast<float>(kp::Screen::height())},
+                   obstacles);
+}
+
+kp::ScreenRect PlayableArea::WorkOut(bool reserveBanner) {
+    std::vector<ScreenObstacle> obstacles;
+    ItemObstacles(obstacles);
+    AddBanner(reserveBanner, obstacles);
     return Compute({static_cast<float>(kp::Screen::width()), static_cast<float>(kp::Screen::height())},
                    obstacles);
 }

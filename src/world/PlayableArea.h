@@ -11,6 +11,12 @@
 // anchored at the centre of the screen (cards and hints that come and go) take nothing. An item's
 // rectangle is the union of the drawn rectangles (images, texts) of it and its descendants that
 // are shown. A banner takes a strip along the edge it sits at.
+//
+// The HUD's and the controls' strips are kept between calls and worked out again only when the
+// screen's size, the UI manager or its two screens, or anything that hangs from a UI rectangle
+// has changed since (Transform::watchedChanges: a write to a pose, a rectangle's values, an
+// object shown or hidden, a component or child added or removed); the banner is looked at on
+// every call.
 #include <optional>
 #include <span>
 #include <vector>
@@ -49,8 +55,12 @@ class PlayableArea {
     static std::vector<ScreenObstacle> SceneObstacles(bool reserveBanner);
     // Compute() on the current screen with SceneObstacles().
     static kp::ScreenRect Current(bool reserveBanner);
+    // The same worked out afresh from the scene, ignoring the strips kept from an earlier call.
+    static kp::ScreenRect WorkOut(bool reserveBanner);
 
   private:
+    static void ItemObstacles(std::vector<ScreenObstacle>& out);
+    static void AddBanner(bool reserveBanner, std::vector<ScreenObstacle>& out);
     static void AddItems(kp::RectTransform* screen, std::vector<ScreenObstacle>& out);
 };
 

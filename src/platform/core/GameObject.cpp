@@ -37,6 +37,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    if (transform_ && transform_->watched()) Transform::NoteWatchedChange();
     if (home_ == ObjectHome::Template) return;
     CurrentWorld().OnActiveChanged(this);
 }
@@ -45,6 +46,10 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component
     Component* raw = component.get();
     raw->AttachTo(this);
     components_.push_back(std::move(component));
+    if (transform_ && raw->typeInfo().watchesTransform)
+        transform_->WatchSubtree();
+    else if (transform_ && transform_->watched())
+        Transform::NoteWatchedChange();
     CurrentWorld().IndexComponent(raw);
     CurrentWorld().OnComponentAdded(raw);
     return raw;
@@ -62,6 +67,7 @@ Component* GameObject::AddComponent(std::string_view typeName) {
 void GameObject::RemoveComponentForDestroy(Component* c) {
     for (auto it = components_.begin(); it != components_.end(); ++it) {
         if (it->get() == c) {
+            if (transform_ && transform_->watched()) Transform::NoteWatchedChange();
             components_.erase(it);
             return;
         }

@@ -18,7 +18,19 @@ Transform::Transform(const Transform& other)
 
 void Transform::MarkDirty() {
     ++ownVersion_;
+    if (watched_) NoteWatchedChange();
     MarkWorldStale();
+}
+
+void Transform::WatchSubtree() {
+    NoteWatchedChange();
+    std::vector<Transform*> open{this};
+    while (!open.empty()) {
+        Transform* t = open.back();
+        open.pop_back();
+        t->watched_ = true;
+        open.insert(open.end(), t->children_.begin(), t->children_.end());
+    }
 }
 
 void Transform::MarkWorldStale() {
@@ -130,8 +142,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     const uint32_t oldVersion = version();
+    if (watched_ || (parent_ && parent_->watched_)) NoteWatchedChange();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
+    if (parent_ && parent_->watched_ && !watched_) WatchSubtree();
     if (parent_) parent_->children_.push_back(this);
     // The ancestors' counts changed with the chain: re-base so the subtree's versions stay
     // continuous (MarkDirty below then moves them on by one).
@@ -226,6 +240,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
+    if (watched_) NoteWatchedChange();
     auto& list = parent_->children_;
     std::erase(list, this);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
@@ -238,6 +253,7 @@ void Transform::SetAsLastSibling() {
 
 void Transform::DetachChildForDestroy(Transform* child) {
     const uint32_t oldVersion = child->version();
+    if (watched_ || child->watched_) NoteWatchedChange();
     std::erase(children_, child);
     child->parent_ = nullptr;
     child->ownVersion_ += oldVersion - child->version();  // a detach alone moves nothing

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a game object, and the object hierarchy. Every game object has
 // exactly one. Rotations are quaternions; Euler angles are degrees (see Math.h).
+#include <atomic>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -83,6 +84,20 @@ class Transform : public Component {
     // write), so systems such as physics can see moved objects. Costs one step per ancestor.
     uint32_t version() const;
 
+    // ---- Watched subtrees ----
+    // A watched transform (a UI element's, its subtree's and whatever is later put under it)
+    // counts every change that can move, reshape, show or hide what hangs from it: a write to its
+    // pose, a change of its parent, children or sibling order, its object's activation, a
+    // component added or removed. Code that keeps an answer worked out from watched objects
+    // compares watchedChanges() to when it worked it out instead of walking them again. Writes to
+    // an unwatched ancestor are not counted (version() shows those).
+    bool watched() const { return watched_; }
+    // Watches this transform and every descendant.
+    void WatchSubtree();
+    static uint64_t watchedChanges() { return watchedChanges_.load(std::memory_order_relaxed); }
+    // For changes to a watched object that the transform cannot see (a UI rectangle's values).
+    static void NoteWatchedChange() { watchedChanges_.fetch_add(1, std::memory_order_relaxed); }
+
     // Engine use: removes a child without re-parenting logic.
     void DetachChildForDestroy(Transform* child);
 
@@ -104,6 +119,8 @@ class Transform : public Component {
     // The version is this count summed (wrapping) over the transform and its ancestors, so a
     // write bumps a whole subtree without visiting it.
     uint32_t ownVersion_ = 1;
+    bool watched_ = false;
+    static inline std::atomic<uint64_t> watchedChanges_{0};
 };
 
 }  // namespace kezo::platform

@@ -585,6 +585,9 @@ class TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     uint8_t callbacks = 0;
+    // Set for components that make their object's subtree watched (Transform::WatchSubtree) when
+    // added: the UI's rectangles.
+    bool watchesTransform = false;
 
     const MethodInfo* FindMethod(std::string_view method) const;
     const FieldInfo* FindField(std::string_view field) const;
@@ -637,6 +640,12 @@ class TypeBuilder {
         const TypeInfo& base = B::StaticType();
         info_.fields.insert(info_.fields.end(), base.fields.begin(), base.fields.end());
         info_.methods.insert(info_.methods.end(), base.methods.begin(), base.methods.end());
+        info_.watchesTransform = info_.watchesTransform || base.watchesTransform;
+        return *this;
+    }
+    // Objects given a component of this type have their subtree watched (Transform::WatchSubtree).
+    TypeBuilder& WatchesTransform() {
+        info_.watchesTransform = true;
         return *this;
     }
 

@@ -20,6 +20,9 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
 
 KEZO_REGISTER(RectTransform) {
     RectTransform::Reflect(t);
+    // What shows a rectangle hangs from it: answers worked out from the UI's rectangles (the
+    // playable area) are kept until one of them changes.
+    t.WatchesTransform();
 }
 
 UIRect RectTransform::ParentRect() const {
@@ -91,18 +94,21 @@ void RectTransform::ApplyToTransform(const UIRect& parent) {
 
 void RectTransform::SetAnchorMin(const Vec2& v) {
     SyncFromTransform();
+    if (anchorMin_ != v) Transform::NoteWatchedChange();
     anchorMin_ = v;
     ApplyToTransform();
 }
 
 void RectTransform::SetAnchorMax(const Vec2& v) {
     SyncFromTransform();
+    if (anchorMax_ != v) Transform::NoteWatchedChange();
     anchorMax_ = v;
     ApplyToTransform();
 }
 
 void RectTransform::SetAnchors(const Vec2& min, const Vec2& max) {
     SyncFromTransform();
+    if (anchorMin_ != min || anchorMax_ != max) Transform::NoteWatchedChange();
     anchorMin_ = min;
     anchorMax_ = max;
     ApplyToTransform();
@@ -110,18 +116,21 @@ void RectTransform::SetAnchors(const Vec2& min, const Vec2& max) {
 
 void RectTransform::SetPivot(const Vec2& v) {
     SyncFromTransform();
+    if (pivot_ != v) Transform::NoteWatchedChange();
     pivot_ = v;
     ApplyToTransform();
 }
 
 void RectTransform::SetSizeDelta(const Vec2& v) {
     SyncFromTransform();
+    if (sizeDelta_ != v) Transform::NoteWatchedChange();
     sizeDelta_ = v;
     ApplyToTransform();
 }
 
 void RectTransform::SetAnchoredPosition(const Vec2& v) {
     SyncFromTransform();
+    if (anchoredPosition_ != v) Transform::NoteWatchedChange();
     anchoredPosition_ = v;
     ApplyToTransform();
 }
@@ -136,12 +145,14 @@ Vec2 RectTransform::offsetMax() const {
 
 void RectTransform::SetOffsetMin(const Vec2& v) {
     Vec2 change = v - offsetMin();
+    if (change != Vec2(0)) Transform::NoteWatchedChange();
     sizeDelta_ -= change;
     SetAnchoredPosition(anchoredPosition_ + change * (Vec2(1) - pivot_));
 }
 
 void RectTransform::SetOffsetMax(const Vec2& v) {
     Vec2 change = v - offsetMax();
+    if (change != Vec2(0)) Transform::NoteWatchedChange();
     sizeDelta_ += change;
     SetAnchoredPosition(anchoredPosition_ + change * pivot_);
 }

@@ -3,19 +3,24 @@
 // touch controls reaches into, above a bottom banner's room, and wide enough to fight in.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "ads/IxAds.h"
+#include "platform/ads/AdProfile.h"
 #include "platform/ads/AdsSystem.h"
 #include "platform/ads/PrimaryAdNetwork.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Time.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UISystem.h"
 #include "ui/UIManager.h"
@@ -76,6 +81,98 @@ TEST(PlayableArea, TheAnchorSaysWhichSideAnItemBelongsTo) {
                      << "anchors " << c.min.x << "," << c.min.y << " .. " << c.max.x << "," << c.max.y);
         EXPECT_EQ(PlayableArea::SideOf(c.min, c.max), c.side);
     }
+}
+
+// The strips are kept between calls: each step below changes something the rectangle depends on,
+// and the rectangle asked for right after must be the one worked out afresh, and differ from the
+// one before (a kept answer that went stale fails the second check of that step).
+TEST(PlayableAreaKept, FollowsEveryChangeThatMovesAStrip) {
+    kp::Log::SetEcho(false);
+    // No test reaches the real cloud drive: the endpoint is a closed loopback port.
+    kp::SetAdsOptions({"", "http://127.0.0.1:9/uc"});
+    {
+        kezo::testing::TestEngine t;
+        kp::RenderDeviceDef def;
+        def.width = 1280;
+        def.height = 720;
+        std::unique_ptr<kp::RenderDevice> owned = kp::RenderDevice::Create(def);
+        ASSERT_NE(owned, nullptr);
+        kp::RenderDevice* device = owned.get();
+        t.engine->AddSystem(std::make_unique<kp::UISystem>(device));
+        t.engine->AddSystem(std::make_unique<kp::RenderSystem>(std::move(owned)));
+        kp::GameObject* source = kp::Resources::LoadTemplate("UI");
+        ASSERT_NE(source, nullptr);
+        kp::Instantiate(source, kp::Vec3(0), kp::IdentityQuat());
+        t.engine->RunFrames(1);
+        KEZO::UIManager* ui = KEZO::UIManager::instance.get();
+        ASSERT_NE(ui, nullptr);
+        ui->ShowMenu("HUD");
+        ui->ShowMenu("TouchScreenControls", false);
+        kp::UISystem::Current()->LayoutNow();
+        kp::GameObject* hud = ui->GetPanel_by_Name("HUD");
+        ASSERT_NE(hud, nullptr);
+        // A tall card pinned at the top left: the top strip reaches down to its lowest edge once it
+        // draws.
+        kp::GameObject* card = kp::GameObject::Create("Card");
+        card->transform()->SetParent(hud->transform(), false);
+        auto* rt = card->AddComponent<kp::RectTransform>();
+        rt->SetAnchors(kp::Vec2(0, 1), kp::Vec2(0, 1));
+        rt->SetPivot(kp::Vec2(0, 1));
+        rt->SetSizeDelta(kp::Vec2(200, 350));
+        rt->SetAnchoredPosition(kp::Vec2(0));
+        kp::Image* image = nullptr;
+        IxAds* ads = nullptr;
+
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+        } steps[] = {
+            {"an image added to the card", [&] { image = card->AddComponent<kp::Image>(); }},
+            {"the card made taller", [&] { rt->SetSizeDelta(kp::Vec2(200, 420)); }},
+            {"the card moved down",
+             [&] {
+                 card->transform()->SetLocalPosition(card->transform()->localPosition() - kp::Vec3(0, 40, 0));
+             }},
+            {"the card hidden", [&] { card->SetActive(false); }},
+            {"the card shown", [&] { card->SetActive(true); }},
+            {"the card taken out of the HUD", [&] { card->transform()->SetParent(nullptr); }},
+            {"the card put back", [&] { card->transform()->SetParent(hud->transform(), true); }},
+            {"the HUD hidden", [&] { hud->SetActive(false); }},
+            {"the HUD shown", [&] { hud->SetActive(true); }},
+            {"the screen resized",
+             [&] {
+                 device->SetSize(1024, 768);
+                 kp::UISystem::Current()->LayoutNow();
+             }},
+            {"the card's image removed",
+             [&] {
+                 kp::Destroy(image);
+                 t.engine->RunFrames(1);
+             }},
+            {"a banner arriving",
+             [&] {
+                 ads = kp::GameObject::Create("IxAds")->AddComponent<IxAds>();
+                 ads->forceBannerBottom = false;
+                 ads->ShowBanner(kp::AdPosition::Top, false);
+                 const double end = kp::Time::unscaledTime() + 10;
+                 while (!ads->IsBannerOnScreen() && kp::Time::unscaledTime() < end)
+                     t.engine->Step();
+                 ASSERT_TRUE(ads->IsBannerOnScreen());
+             }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            const kp::ScreenRect before = PlayableArea::Current(false);
+            step.change();
+            const kp::ScreenRect after = PlayableArea::Current(false);
+            EXPECT_EQ(after, PlayableArea::WorkOut(false));
+            EXPECT_NE(after, before) << "the step should move the rectangle";
+            EXPECT_EQ(PlayableArea::Current(false), after) << "asked again with nothing changed";
+        }
+    }
+    kp::SetAdsOptions({});
+    kp::Screen::SetOrientation(kp::ScreenOrientation::LandscapeLeft);
+    kp::Log::SetEcho(true);
 }
 
 struct Shape {
