@@ -10,21 +10,6 @@ namespace kezo::platform {
 
 namespace {
 
-// How many levels a page keeps of `texture`: a mipmapped image down to a few pixels, any other
-// one level.
-int LevelCount(const Texture& texture) {
-    if (texture.filter() != TextureFilter::Mipmapped) return 1;
-    int levels = 1;
-    while (levels < Atlas2D::kMaxLevels &&
-           std::max(texture.width() >> levels, texture.height() >> levels) >= 4)
-        ++levels;
-    return levels;
-}
-
-int LevelSize(int size, int level) {
-    return std::max(size >> level, 1);
-}
-
 // The next level of an image as glGenerateMipmap makes it: each pixel the mean of the 2x2 block
 // under it (clamped at an odd edge).
 void HalveImage(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst) {
@@ -46,6 +31,45 @@ void HalveImage(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8
 }
 
 }  // namespace
+
+int Atlas2D::Levels(const Texture& texture) {
+    if (texture.filter() != TextureFilter::Mipmapped) return 1;
+    int levels = 1;
+    while (levels < kMaxLevels && std::max(texture.width() >> levels, texture.height() >> levels) >= 4)
+        ++levels;
+    return levels;
+}
+
+void Atlas2D::LevelPixels(const Texture& texture, int level, std::vector<uint8_t>& out) {
+    out = texture.pixels();
+    std::vector<uint8_t> next;
+    for (int l = 1; l <= level; ++l) {
+        HalveImage(out, LevelSize(texture.width(), l - 1), LevelSize(texture.height(), l - 1), next);
+        out.swap(next);
+    }
+}
+
+void Atlas2D::Stack(const uint8_t* under, const std::array<uint8_t, 4>& underTint, const uint8_t* over,
+                    const std::array<uint8_t, 4>& overTint, int count, uint8_t* out) {
+    // What the GPU does with the two quads: each fragment is texel times tint, blended over what
+    // is there by its alpha; the two in turn leave d * (1 - a) + p for any background d.
+    const float k = 1.0f / 255.0f;
+    float t1[4], t2[4];
+    for (int c = 0; c < 4; ++c) {
+        t1[c] = underTint[c] * k;
+        t2[c] = overTint[c] * k;
+    }
+    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* u = under + static_cast<size_t>(i) * 4;
+        const uint8_t* o = over + static_cast<size_t>(i) * 4;
+        uint8_t* d = out + static_cast<size_t>(i) * 4;
+        const float a1 = u[3] * k * t1[3], a2 = o[3] * k * t2[3];
+        for (int c = 0; c < 3; ++c)
+            d[c] = byte(u[c] * k * t1[c] * a1 * (1.0f - a2) + o[c] * k * t2[c] * a2);
+        d[3] = byte(a1 + a2 - a1 * a2);
+    }
+}
 
 Atlas2D::Atlas2D(int size) : size_(std::max(size, 16)) {
     Reset();
@@ -111,7 +135,7 @@ bool Atlas2D::Allocate(int width, int height, int& outX, int& outY) {
 const Atlas2D::Entry* Atlas2D::Place(const Texture& texture, bool& upload) {
     upload = false;
     auto it = entries_.find(texture.serial());
-    const int levels = LevelCount(texture);
+    const int levels = Levels(texture);
     if (it != entries_.end() && it->second.levels == levels) {
         upload = it->second.version != texture.version();
         return &it->second;
@@ -197,7 +221,17 @@ const std::vector<Atlas2D::Block>& Atlas2D::Blocks(const Texture& texture) {
 
 int Atlas2D::LevelFor(const Entry& entry, const Texture& texture, const std::array<Vec2, 4>& corners,
                       const std::array<Vec2, 4>& uvs) {
-    if (entry.levels <= 1) return 0;
+    return LevelOf(entry.levels, texture, corners, uvs);
+}
+
+int Atlas2D::LevelFor(const Texture& texture, const std::array<Vec2, 4>& corners,
+                      const std::array<Vec2, 4>& uvs) {
+    return LevelOf(Levels(texture), texture, corners, uvs);
+}
+
+int Atlas2D::LevelOf(int levels, const Texture& texture, const std::array<Vec2, 4>& corners,
+                     const std::array<Vec2, 4>& uvs) {
+    if (levels <= 1) return 0;
     const Vec2 texels(static_cast<float>(texture.width()), static_cast<float>(texture.height()));
     // Texels a pixel along the quad's two sides; GL takes the larger.
     auto along = [&](int a, int b) {
@@ -208,7 +242,7 @@ int Atlas2D::LevelFor(const Entry& entry, const Texture& texture, const std::arr
     if (rho <= 1.0f) return 0;
     // GL's nearest level: level-of-detail log2(rho), rounded.
     const int level = static_cast<int>(std::floor(std::log2(rho) + 0.5f));
-    return std::clamp(level, 0, entry.levels - 1);
+    return std::clamp(level, 0, levels - 1);
 }
 
 Vec2 Atlas2D::Map(const Region& region, Vec2 uv) const {

@@ -63,6 +63,22 @@ class Atlas2D {
     // bottom-left) over `corners` (pixels): the one nearest the level-of-detail GL would compute.
     static int LevelFor(const Entry& entry, const Texture& texture, const std::array<Vec2, 4>& corners,
                         const std::array<Vec2, 4>& uvs);
+    // The same for an image not placed yet.
+    static int LevelFor(const Texture& texture, const std::array<Vec2, 4>& corners,
+                        const std::array<Vec2, 4>& uvs);
+    // How many levels a page keeps of `texture`: a mipmapped image down to a few pixels, any other
+    // one level.
+    static int Levels(const Texture& texture);
+    // The size of `texture`'s level `level`.
+    static int LevelSize(int size, int level) { return size >> level > 1 ? size >> level : 1; }
+    // The pixels of `texture`'s level `level` as a page holds them (RGBA rows, top first).
+    static void LevelPixels(const Texture& texture, int level, std::vector<uint8_t>& out);
+    // One image of `over` drawn on top of `under` (RGBA rows of `count` pixels each), each tinted by
+    // its colour (the bytes a quad carries) and blended by its alpha. Its colour is premultiplied by
+    // its alpha: drawn untinted and blended as premultiplied (one, one minus its alpha), it leaves
+    // any background as the two did, up to rounding, and filtering it blends as theirs does.
+    static void Stack(const uint8_t* under, const std::array<uint8_t, 4>& underTint, const uint8_t* over,
+                      const std::array<uint8_t, 4>& overTint, int count, uint8_t* out);
     // A texture coordinate of the image (origin bottom-left) as a coordinate of the page in the
     // same convention (origin bottom-left, rows of the page top row first).
     Vec2 Map(const Region& region, Vec2 uv) const;
@@ -71,6 +87,8 @@ class Atlas2D {
     struct Segment {
         int x = 0, y = 0, width = 0;
     };
+    static int LevelOf(int levels, const Texture& texture, const std::array<Vec2, 4>& corners,
+                       const std::array<Vec2, 4>& uvs);
     bool Allocate(int width, int height, int& x, int& y);
     void Pad(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out) const;
 

@@ -240,6 +240,7 @@ void RenderDevice::EndFrame() {
         if (same) {
             // The last frame stays up; its counts are this one's.
             current_.quads2D = stats_.quads2D;
+            current_.stacked2D = stats_.stacked2D;
             current_.batches2D = stats_.batches2D;
             heldViews_.clear();
         } else {

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -264,14 +266,29 @@ uint8_t ToByte(float v) {
 
 class GlDevice;
 
+std::array<uint8_t, 4> ColorBytes(const Color& c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+
 // Collects a frame's quads and draws them at the end: every vertex goes up in one upload, and
-// each run of quads on one texture (and one clip rectangle) is one draw. Images that fit share the
-// device's page (Atlas2D), so most runs are as long as the clip rectangle allows.
+// each run of quads on one texture (one clip rectangle, one blending) is one draw. Images that fit
+// share the device's page (Atlas2D), so most runs are as long as the clip rectangle allows. A quad
+// joins an earlier run of its kind when nothing drawn after that run overlaps it: the order of
+// quads that overlap is kept, and so is every pixel.
+// A quad drawn right over the one before it (the same corners and texture coordinates, two images
+// of the page sampled at one size: a button's ring over its disc) is drawn as one quad of an image
+// of the two stacked, made once the pair has shown the same tints two frames running: the pixels
+// under it are blended once instead of twice.
 class GlCanvas final : public Canvas2D {
   public:
     explicit GlCanvas(GlDevice& owner) : owner_(owner) {
-        vertices_.reserve(kMaxQuads2D * 4);
+        placed_.reserve(256);
+        runOf_.reserve(256);
+        vertices_.reserve(256 * 4);
         batches_.reserve(64);
+        clips_.reserve(16);
+        seenBefore_.reserve(kMaxStacks);
+        seenNow_.reserve(kMaxStacks);
     }
     Vec2 size() const override;
     void DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
@@ -279,27 +296,72 @@ class GlCanvas final : public Canvas2D {
     void SetClipRect(const ScreenRect* rect) override;
     // Draws what was collected.
     void Flush();
-    void Reset() {
-        vertices_.clear();
-        batches_.clear();
-        clip_ = {};
-        clipped_ = false;
-    }
+    // A new frame.
+    void Reset();
 
   private:
+    // A quad as it is drawn.
+    struct Placed {
+        std::array<Vertex2D, 4> vertices;
+        const Texture* texture;  // nullptr: the shared page
+        bool premultiplied;      // a stack's image
+        int clip;                // in clips_; -1: none
+        Vec2 lo, hi;             // bounds
+    };
     struct Batch {
         const Texture* texture;  // nullptr: the shared page
+        bool premultiplied;
+        int clip;
+        Vec2 lo, hi;
         int firstQuad;
         int quadCount;
-        bool clipped;
-        ScreenRect clip;
     };
+    struct Quad {
+        std::array<Vec2, 4> corners;
+        std::array<Vec2, 4> uvs;
+        const Texture* texture;
+        Color color;
+    };
+    // Two images stacked, each at a level and under a tint.
+    struct StackKey {
+        uint64_t under, over;
+        uint32_t underVersion, overVersion;
+        int underLevel, overLevel;
+        std::array<uint8_t, 4> underTint, overTint;
+        bool operator==(const StackKey&) const = default;
+    };
+    struct StackHash {
+        size_t operator()(const StackKey& k) const;
+    };
+    struct Stacked {
+        std::shared_ptr<Texture> texture;
+        uint64_t lastFrame = 0;
+    };
+    static constexpr size_t kMaxStacks = 32;
+    static constexpr uint64_t kStackFrames = 120;  // a stack unused this long is let go
+
+    void Emit(const Quad& q, bool premultiplied);
+    // Puts the quads in runs (batches_) and their vertices in run order (vertices_).
+    void Arrange();
+    // The image of `over` stacked on `under`, or nullptr (not a stack, or not made yet).
+    const Texture* Stack(const Quad& under, const Quad& over);
+
     GlDevice& owner_;
+    std::vector<Placed> placed_;
+    std::vector<int> runOf_;
     std::vector<Vertex2D> vertices_;
     std::vector<Batch> batches_;
-    bool clipped_ = false;
-    ScreenRect clip_{};
-    bool clipChanged_ = false;
+    std::vector<ScreenRect> clips_;
+    int clip_ = -1;
+    // The last quad, held back until the next one shows whether it stacks on it.
+    Quad held_{};
+    bool holding_ = false;
+    bool heldStacked_ = false;
+    uint64_t frame_ = 0;
+    std::unordered_map<StackKey, Stacked, StackHash> stacks_;
+    // Stacks seen last frame and this one, not made yet.
+    std::vector<StackKey> seenBefore_, seenNow_;
+    std::vector<uint8_t> underPixels_, overPixels_, stackPixels_;
 };
 
 class GlDevice final : public RenderDevice {
@@ -325,7 +387,10 @@ class GlDevice final : public RenderDevice {
     void UploadQuads(const Vertex2D* vertices, int quadCount);
     void DrawQuads(int firstQuad, int quadCount, const Texture* texture);
     void SetScissor(const ScreenRect* rect);
+    // Blends 2D quads as premultiplied by their alpha, or as straight (the default).
+    void SetPremultiplied(bool premultiplied);
     void CountQuads(int quads) { current_.quads2D += quads; }
+    void CountStacked() { ++current_.stacked2D; }
 
   protected:
     void OnBeginFrame() override;
@@ -431,6 +496,7 @@ class GlDevice final : public RenderDevice {
     Atlas2D atlas_{kAtlasSize};
     GLuint atlasTexture_ = 0;  // made at first use
     bool atlasResetThisFrame_ = false;
+    bool premultiplied2D_ = false;
     GLsync pendingFence_ = nullptr;
     bool baseCleared_ = false;
     bool reportedGlError_ = false;
@@ -458,50 +524,193 @@ Vec2 GlCanvas::size() const {
 void GlCanvas::DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
                           const Texture* texture, const Color& color) {
     if (!texture) texture = Texture::White().get();
-    if (vertices_.size() >= static_cast<size_t>(kMaxQuads2D) * 4) {
-        // One upload holds this many; a frame with more draws in parts.
-        Flush();
-        clipChanged_ = true;
+    owner_.CountQuads(1);
+    const Quad quad{corners, uvs, texture, color};
+    if (holding_) {
+        // A stack's image is premultiplied: nothing stacks on it in turn.
+        if (const Texture* stacked = heldStacked_ ? nullptr : Stack(held_, quad)) {
+            held_.texture = stacked;
+            held_.color = Color(1, 1, 1, 1);
+            heldStacked_ = true;
+            owner_.CountStacked();
+            return;
+        }
+        holding_ = false;
+        Emit(held_, heldStacked_);
     }
-    std::array<Vec2, 4> sampled = uvs;
-    const Texture* batchTexture = texture;
-    if (const Atlas2D::Entry* entry = owner_.InAtlas(*texture)) {
-        const Atlas2D::Region& level = entry->level[Atlas2D::LevelFor(*entry, *texture, corners, uvs)];
+    held_ = quad;
+    holding_ = true;
+    heldStacked_ = false;
+}
+
+void GlCanvas::Emit(const Quad& q, bool premultiplied) {
+    // One upload holds this many; a frame with more draws in parts.
+    if (placed_.size() >= static_cast<size_t>(kMaxQuads2D)) Flush();
+    std::array<Vec2, 4> sampled = q.uvs;
+    const Texture* batchTexture = q.texture;
+    if (const Atlas2D::Entry* entry = owner_.InAtlas(*q.texture)) {
+        const Atlas2D::Region& level = entry->level[Atlas2D::LevelFor(*entry, *q.texture, q.corners, q.uvs)];
         for (int i = 0; i < 4; ++i)
-            sampled[i] = owner_.atlas().Map(level, uvs[i]);
+            sampled[i] = owner_.atlas().Map(level, q.uvs[i]);
         batchTexture = nullptr;
     }
-    const int quad = static_cast<int>(vertices_.size() / 4);
-    if (batches_.empty() || batches_.back().texture != batchTexture || clipChanged_)
-        batches_.push_back({batchTexture, quad, 0, clipped_, clip_});
-    clipChanged_ = false;
-    ++batches_.back().quadCount;
-    uint8_t c[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+    Placed p{{}, batchTexture, premultiplied, clip_, q.corners[0], q.corners[0]};
+    const std::array<uint8_t, 4> c = ColorBytes(q.color);
     for (int i = 0; i < 4; ++i) {
-        Vertex2D v{corners[i].x, corners[i].y, sampled[i].x, sampled[i].y, {c[0], c[1], c[2], c[3]}};
-        vertices_.push_back(v);
+        p.vertices[i] = {
+            q.corners[i].x, q.corners[i].y, sampled[i].x, sampled[i].y, {c[0], c[1], c[2], c[3]}};
+        p.lo = glm::min(p.lo, q.corners[i]);
+        p.hi = glm::max(p.hi, q.corners[i]);
     }
-    owner_.CountQuads(1);
+    placed_.push_back(p);
+}
+
+void GlCanvas::Arrange() {
+    auto overlap = [](Vec2 alo, Vec2 ahi, Vec2 blo, Vec2 bhi) {
+        return alo.x < bhi.x && blo.x < ahi.x && alo.y < bhi.y && blo.y < ahi.y;
+    };
+    batches_.clear();
+    runOf_.resize(placed_.size());
+    for (size_t i = 0; i < placed_.size(); ++i) {
+        const Placed& q = placed_[i];
+        int run = -1;
+        // Back through the runs so far: the latest of this quad's kind that only runs it does not
+        // overlap follow.
+        for (int r = static_cast<int>(batches_.size()) - 1; r >= 0; --r) {
+            const Batch& b = batches_[static_cast<size_t>(r)];
+            if (b.texture == q.texture && b.premultiplied == q.premultiplied && b.clip == q.clip) {
+                run = r;
+                break;
+            }
+            if (!overlap(b.lo, b.hi, q.lo, q.hi)) continue;
+            bool blocked = false;
+            for (size_t j = 0; j < i && !blocked; ++j)
+                blocked = runOf_[j] == r && overlap(placed_[j].lo, placed_[j].hi, q.lo, q.hi);
+            if (blocked) break;
+        }
+        if (run < 0) {
+            run = static_cast<int>(batches_.size());
+            batches_.push_back({q.texture, q.premultiplied, q.clip, q.lo, q.hi, 0, 0});
+        }
+        Batch& b = batches_[static_cast<size_t>(run)];
+        b.lo = glm::min(b.lo, q.lo);
+        b.hi = glm::max(b.hi, q.hi);
+        ++b.quadCount;
+        runOf_[i] = run;
+    }
+    int first = 0;
+    for (Batch& b : batches_) {
+        b.firstQuad = first;
+        first += b.quadCount;
+        b.quadCount = 0;
+    }
+    vertices_.resize(placed_.size() * 4);
+    for (size_t i = 0; i < placed_.size(); ++i) {
+        Batch& b = batches_[static_cast<size_t>(runOf_[i])];
+        std::copy(placed_[i].vertices.begin(), placed_[i].vertices.end(),
+                  vertices_.begin() + (b.firstQuad + b.quadCount) * 4);
+        ++b.quadCount;
+    }
+}
+
+size_t GlCanvas::StackHash::operator()(const StackKey& k) const {
+    uint64_t h = k.under * 0x9E3779B97F4A7C15ull ^ k.over;
+    h = h * 0x9E3779B97F4A7C15ull ^ (uint64_t{k.underVersion} << 32 | k.overVersion);
+    h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(k.underLevel << 8 | k.overLevel);
+    uint64_t tints = 0;
+    for (int i = 0; i < 4; ++i)
+        tints = tints << 16 | static_cast<uint64_t>(k.underTint[i]) << 8 | k.overTint[i];
+    return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull ^ tints) * 0x9E3779B97F4A7C15ull >> 16);
+}
+
+const Texture* GlCanvas::Stack(const Quad& under, const Quad& over) {
+    if (under.corners != over.corners || under.uvs != over.uvs) return nullptr;
+    const Atlas2D& page = owner_.atlas();
+    const Texture& a = *under.texture;
+    const Texture& b = *over.texture;
+    if (!page.Accepts(a) || !page.Accepts(b)) return nullptr;
+    // Both sampled at one size, texel over texel: the stack's own pixels are sampled as theirs.
+    const int la = Atlas2D::LevelFor(a, under.corners, under.uvs);
+    const int lb = Atlas2D::LevelFor(b, over.corners, over.uvs);
+    const int w = Atlas2D::LevelSize(a.width(), la), h = Atlas2D::LevelSize(a.height(), la);
+    if (w != Atlas2D::LevelSize(b.width(), lb) || h != Atlas2D::LevelSize(b.height(), lb)) return nullptr;
+    const StackKey key{a.serial(),
+                       b.serial(),
+                       a.version(),
+                       b.version(),
+                       la,
+                       lb,
+                       ColorBytes(under.color),
+                       ColorBytes(over.color)};
+    if (auto it = stacks_.find(key); it != stacks_.end()) {
+        it->second.lastFrame = frame_;
+        return it->second.texture.get();
+    }
+    // Made only for a pair that stays as it is: a fade would make a new image every frame.
+    if (std::find(seenBefore_.begin(), seenBefore_.end(), key) == seenBefore_.end() ||
+        stacks_.size() >= kMaxStacks) {
+        if (seenNow_.size() < kMaxStacks) seenNow_.push_back(key);
+        return nullptr;
+    }
+    Atlas2D::LevelPixels(a, la, underPixels_);
+    Atlas2D::LevelPixels(b, lb, overPixels_);
+    stackPixels_.resize(static_cast<size_t>(w) * h * 4);
+    Atlas2D::Stack(underPixels_.data(), key.underTint, overPixels_.data(), key.overTint, w * h,
+                   stackPixels_.data());
+    std::shared_ptr<Texture> texture = Texture::FromPixels("Stacked2D", w, h, stackPixels_.data());
+    texture->SetWrap(TextureWrap::Clamp);
+    texture->SetFilter(TextureFilter::Linear);
+    Stacked& made = stacks_[key];
+    made.texture = std::move(texture);
+    made.lastFrame = frame_;
+    return made.texture.get();
+}
+
+void GlCanvas::Reset() {
+    placed_.clear();
+    clips_.clear();
+    clip_ = -1;
+    holding_ = false;
+    ++frame_;
+    seenBefore_.swap(seenNow_);
+    seenNow_.clear();
+    for (auto it = stacks_.begin(); it != stacks_.end();)
+        it = frame_ - it->second.lastFrame > kStackFrames ? stacks_.erase(it) : std::next(it);
 }
 
 void GlCanvas::SetClipRect(const ScreenRect* rect) {
-    clipped_ = rect != nullptr;
-    if (rect) clip_ = *rect;
-    clipChanged_ = true;
+    if (holding_) {
+        holding_ = false;
+        Emit(held_, heldStacked_);
+    }
+    clip_ = -1;
+    if (!rect) return;
+    for (size_t i = 0; i < clips_.size() && clip_ < 0; ++i)
+        if (clips_[i].x == rect->x && clips_[i].y == rect->y && clips_[i].width == rect->width &&
+            clips_[i].height == rect->height)
+            clip_ = static_cast<int>(i);
+    if (clip_ < 0) {
+        clip_ = static_cast<int>(clips_.size());
+        clips_.push_back(*rect);
+    }
 }
 
 void GlCanvas::Flush() {
-    if (!vertices_.empty()) {
-        owner_.UploadQuads(vertices_.data(), static_cast<int>(vertices_.size() / 4));
+    if (holding_) {
+        holding_ = false;
+        Emit(held_, heldStacked_);
+    }
+    if (!placed_.empty()) {
+        Arrange();
+        owner_.UploadQuads(vertices_.data(), static_cast<int>(placed_.size()));
         for (const Batch& b : batches_) {
-            owner_.SetScissor(b.clipped ? &b.clip : nullptr);
+            owner_.SetScissor(b.clip >= 0 ? &clips_[static_cast<size_t>(b.clip)] : nullptr);
+            owner_.SetPremultiplied(b.premultiplied);
             owner_.DrawQuads(b.firstQuad, b.quadCount, b.texture);
         }
+        owner_.SetPremultiplied(false);
     }
-    vertices_.clear();
-    batches_.clear();
-    // What follows starts a batch of its own, with the clip rectangle in force.
-    clipChanged_ = true;
+    placed_.clear();
 }
 
 bool GlDevice::Fail(const std::string& why) {
@@ -1091,6 +1300,7 @@ Canvas2D& GlDevice::BeginCanvas() {
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    premultiplied2D_ = false;
     glUseProgram(program2D_);
     glUniform2f(uScreenSize_, static_cast<float>(targetW_), static_cast<float>(targetH_));
     glActiveTexture(GL_TEXTURE0);
@@ -1114,6 +1324,13 @@ void GlDevice::DrawQuads(int firstQuad, int quadCount, const Texture* texture) {
     glDrawElements(GL_TRIANGLES, quadCount * 6, GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(firstQuad) * 6 * sizeof(uint16_t)));
     ++current_.batches2D;
+}
+
+void GlDevice::SetPremultiplied(bool premultiplied) {
+    if (premultiplied == premultiplied2D_) return;
+    premultiplied2D_ = premultiplied;
+    glBlendFuncSeparate(premultiplied ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                        GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void GlDevice::SetScissor(const ScreenRect* rect) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/render/Texture.h"
@@ -184,6 +187,68 @@ TEST(Atlas2D, QuadsSampleTheLevelTheirSizeAsksForAtTheirPlaceInThePage) {
     EXPECT_FLOAT_EQ(bottomLeft.y, 1.0f - (r.y + r.height) / 1024.0f) << "the image's bottom row";
     EXPECT_FLOAT_EQ(topRight.x, (r.x + r.width) / 1024.0f);
     EXPECT_FLOAT_EQ(topRight.y, 1.0f - r.y / 1024.0f) << "the image's top row";
+}
+
+TEST(Atlas2D, AStackBlendsIntoAnyBackgroundAsItsTwoImagesDoOneAfterTheOther) {
+    // One pixel each: under and over texels, their tints; against backgrounds dark, mid and light.
+    struct Case {
+        std::array<uint8_t, 4> under, underTint, over, overTint;
+    };
+    const Case cases[] = {
+        {{255, 255, 255, 255},
+         {214, 69, 69, 107},
+         {255, 255, 255, 153},
+         {255, 255, 255, 153}},  // ring on a disc
+        {{255, 255, 255, 0}, {214, 69, 69, 230}, {255, 255, 255, 255}, {255, 255, 255, 153}},  // ring alone
+        {{255, 255, 255, 200}, {40, 200, 90, 255}, {255, 255, 255, 0}, {255, 255, 255, 153}},  // disc alone
+        {{10, 20, 30, 0}, {255, 255, 255, 255}, {200, 100, 50, 0}, {255, 255, 255, 255}},      // clear
+        {{120, 60, 250, 90}, {200, 255, 128, 180}, {30, 240, 10, 60}, {255, 90, 255, 200}},
+    };
+    for (const Case& c : cases) {
+        std::array<uint8_t, 4> stacked{};
+        Atlas2D::Stack(c.under.data(), c.underTint, c.over.data(), c.overTint, 1, stacked.data());
+        EXPECT_LE(std::max({stacked[0], stacked[1], stacked[2]}), stacked[3]) << "premultiplied";
+        for (const float back : {0.0f, 0.4f, 1.0f}) {
+            // Straight blending of each tinted texel in turn, as the two quads draw.
+            float layered[4] = {back, back, back, 1.0f};
+            for (const auto& [texel, tint] :
+                 {std::pair{c.under, c.underTint}, std::pair{c.over, c.overTint}}) {
+                const float a = texel[3] / 255.0f * tint[3] / 255.0f;
+                for (int k = 0; k < 3; ++k)
+                    layered[k] = texel[k] / 255.0f * tint[k] / 255.0f * a + layered[k] * (1 - a);
+            }
+            // The stack blended as premultiplied.
+            const float a = stacked[3] / 255.0f;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR((stacked[k] / 255.0f + back * (1 - a)) * 255.0f, layered[k] * 255.0f, 1.0f)
+                    << "channel " << k << " over " << back;
+        }
+    }
+}
+
+TEST(Atlas2D, LevelPixelsAreThePagesLevels) {
+    auto t = Image(8, 4, TextureFilter::Mipmapped);
+    std::vector<uint8_t> px(8 * 4 * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint8_t>(i * 7);
+    t->SetPixels(px.data());
+    std::vector<uint8_t> level;
+    Atlas2D::LevelPixels(*t, 0, level);
+    EXPECT_EQ(level, px);
+    Atlas2D::LevelPixels(*t, 1, level);
+    ASSERT_EQ(level.size(), 4u * 2 * 4);
+    // The first pixel of level 1: the mean of the 2x2 block at the top-left.
+    EXPECT_EQ(level[0], (px[0] + px[4] + px[32] + px[36] + 2) / 4);
+    Atlas2D page(256);
+    bool upload = false;
+    const Atlas2D::Entry* e = page.Place(*t, upload);
+    ASSERT_NE(e, nullptr);
+    const std::vector<Atlas2D::Block>& blocks = page.Blocks(*t);
+    ASSERT_GE(blocks.size(), 2u);
+    // The page's level 1 (padded by one pixel): its first own pixel is the one above.
+    const Atlas2D::Block& b = blocks[1];
+    EXPECT_EQ(b.rgba[(static_cast<size_t>(1) * b.width + 1) * 4], level[0]);
+    EXPECT_EQ(Atlas2D::Levels(*t), e->levels);
 }
 
 }  // namespace

@@ -429,6 +429,107 @@ TEST_F(RenderOffscreen, ImagesOfTheSharedPageDrawAsOnTheirOwnInOneBatch) {
     ExpectNear(p.At(10, 40), {255, 0, 0}, 1, "small image again");
 }
 
+// A `size` square image: white, opaque over the rows `from` to `to` (top first), clear elsewhere.
+std::shared_ptr<Texture> BandImage(int size, int from, int to, TextureFilter filter) {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 255);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            px[(static_cast<size_t>(y) * size + x) * 4 + 3] = y >= from && y < to ? 255 : 0;
+    auto t = Texture::FromPixels("Band", size, size, px.data());
+    t->SetWrap(TextureWrap::Clamp);
+    t->SetFilter(filter);
+    return t;
+}
+
+TEST_F(RenderOffscreen, AQuadRightOverTheOneBeforeItDrawsAsOneImageOfBothOnceTheyHold) {
+    // A disc-like image and a ring-like one twice its size (sampled a level down), over one square.
+    auto under = BandImage(32, 0, 24, TextureFilter::Linear);
+    auto over = BandImage(64, 32, 64, TextureFilter::Mipmapped);
+    struct Button : RenderOverlay {
+        Texture *under, *over;
+        Color underTint{0.84f, 0.27f, 0.27f, 0.42f}, overTint{1, 1, 1, 0.6f};
+        ScreenRect overRect{100, 60, 32, 32};
+        void DrawOverlay(Canvas2D& c) override {
+            c.DrawQuad2D(ScreenRect{100, 60, 32, 32}, ScreenRect{0, 0, 1, 1}, under, underTint);
+            c.DrawQuad2D(overRect, ScreenRect{0, 0, 1, 1}, over, overTint);
+        }
+    } button;
+    button.under = under.get();
+    button.over = over.get();
+    renderer_->AddOverlay(&button, 10);
+    // Sky (51, 102, 204) under: the top quarter has the disc only, the middle both, the bottom the
+    // ring only.
+    auto layered = [](Rgb back, float a1, Rgb c1, float a2, Rgb c2) {
+        auto mix = [](float d, float a, float c) { return d * (1 - a) + c * a; };
+        return Rgb{static_cast<int>(std::lround(mix(mix(back.r, a1, c1.r), a2, c2.r))),
+                   static_cast<int>(std::lround(mix(mix(back.g, a1, c1.g), a2, c2.g))),
+                   static_cast<int>(std::lround(mix(mix(back.b, a1, c1.b), a2, c2.b)))};
+    };
+    const Rgb sky{51, 102, 204}, disc{214, 69, 69}, white{255, 255, 255};
+    const Rgb discOnly = layered(sky, 0.42f, disc, 0, white), both = layered(sky, 0.42f, disc, 0.6f, white),
+              ringOnly = layered(sky, 0, disc, 0.6f, white);
+    auto check = [&](const Picture& p, const char* when) {
+        SCOPED_TRACE(when);
+        ExpectNear(p.At(116, 88), discOnly, 2, "disc alone");
+        ExpectNear(p.At(116, 72), both, 2, "ring over disc");
+        ExpectNear(p.At(116, 64), ringOnly, 2, "ring alone");
+        ExpectNear(p.At(140, 72), sky, 0, "beside them");
+    };
+    Picture first = Render([](RenderDevice&) {});
+    EXPECT_EQ(renderer_->stats().stacked2D, 0) << "seen once: drawn as two";
+    check(first, "two quads");
+    Picture second = Render([](RenderDevice&) {});
+    EXPECT_EQ(renderer_->stats().stacked2D, 1) << "the same two again: one image";
+    EXPECT_EQ(renderer_->stats().quads2D, 2);
+    check(second, "one image of both");
+    int most = 0;
+    for (int y = 58; y < 94; ++y)
+        for (int x = 98; x < 134; ++x) {
+            const Rgb a = first.At(x, y), b = second.At(x, y);
+            most = std::max({most, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    EXPECT_LE(most, 2) << "the stack looks as the two did, edges too";
+
+    // A tint that changes every frame (a fade) is never made into an image.
+    for (int frame = 0; frame < 3; ++frame) {
+        button.overTint.a = 0.3f + 0.1f * static_cast<float>(frame);
+        Render([](RenderDevice&) {});
+        EXPECT_EQ(renderer_->stats().stacked2D, 0) << "fading, frame " << frame;
+    }
+    // Nor is a quad that is not right over the one before.
+    button.overTint.a = 0.6f;
+    button.overRect = ScreenRect{101, 60, 32, 32};
+    Render([](RenderDevice&) {});
+    Render([](RenderDevice&) {});
+    EXPECT_EQ(renderer_->stats().stacked2D, 0) << "moved by a pixel";
+    renderer_->RemoveOverlay(&button);
+}
+
+TEST_F(RenderOffscreen, QuadsJoinAnEarlierDrawOfTheirImageOnlyPastWhatTheyDoNotOverlap) {
+    auto tiled = HalvesImage("Tiled", 4, {255, 0, 255}, {255, 0, 255}, TextureFilter::Linear);
+    tiled->SetWrap(TextureWrap::Repeat);
+    struct Hud : RenderOverlay {
+        Texture* tiled;
+        void DrawOverlay(Canvas2D& c) override {
+            const ScreenRect whole{0, 0, 1, 1};
+            c.DrawQuad2D(ScreenRect{0, 0, 40, 40}, whole, nullptr, Color(1, 0, 0, 1));
+            c.DrawQuad2D(ScreenRect{20, 20, 40, 40}, whole, tiled, Color(1, 1, 1, 1));    // on its own
+            c.DrawQuad2D(ScreenRect{200, 0, 20, 20}, whole, nullptr, Color(0, 1, 0, 1));  // clear of it
+            c.DrawQuad2D(ScreenRect{50, 50, 20, 20}, whole, nullptr, Color(1, 1, 0, 1));  // over it
+        }
+    } hud;
+    hud.tiled = tiled.get();
+    renderer_->AddOverlay(&hud, 10);
+    Picture p = Render([](RenderDevice&) {});
+    renderer_->RemoveOverlay(&hud);
+    EXPECT_EQ(renderer_->stats().batches2D, 3) << "the quad clear of the tiled image joins the first draw";
+    ExpectNear(p.At(10, 10), {255, 0, 0}, 1, "first quad");
+    ExpectNear(p.At(30, 30), {255, 0, 255}, 1, "tiled image over the first quad");
+    ExpectNear(p.At(210, 10), {0, 255, 0}, 1, "the quad drawn with the first");
+    ExpectNear(p.At(55, 55), {255, 255, 0}, 1, "the last quad over the tiled image");
+    ExpectNear(p.At(65, 65), {255, 255, 0}, 1, "the last quad beside it");
+}
+
 TEST_F(RenderOffscreen, LetterboxKeepsBlackBarsBesideTheDesignView) {
     RenderDeviceDef def;
     def.mode = RenderMode::Offscreen;
