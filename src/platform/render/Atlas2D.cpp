@@ -132,11 +132,11 @@ bool Atlas2D::Allocate(int width, int height, int& outX, int& outY) {
     return true;
 }
 
-const Atlas2D::Entry* Atlas2D::Place(const Texture& texture, bool& upload) {
+const Atlas2D::Entry* Atlas2D::Place(const Texture& texture, bool& upload, bool premultiplied) {
     upload = false;
     auto it = entries_.find(texture.serial());
     const int levels = Levels(texture);
-    if (it != entries_.end() && it->second.levels == levels) {
+    if (it != entries_.end() && it->second.levels == levels && it->second.premultiplied == premultiplied) {
         upload = it->second.version != texture.version();
         return &it->second;
     }
@@ -151,6 +151,7 @@ const Atlas2D::Entry* Atlas2D::Place(const Texture& texture, bool& upload) {
     if (!Allocate(blockW, blockH, x, y)) return nullptr;
     Entry entry;
     entry.levels = levels;
+    entry.premultiplied = premultiplied;
     entry.level[0] = {x + p, y + p, w, h};
     for (int l = 1, top = y; l < levels; ++l) {
         entry.level[l] = {x + w + 3 * p, top + p, LevelSize(w, l), LevelSize(h, l)};
@@ -165,6 +166,15 @@ const Atlas2D::Entry* Atlas2D::Place(const Texture& texture, bool& upload) {
 void Atlas2D::Reset() {
     skyline_.assign(1, Segment{0, 0, size_});
     entries_.clear();
+}
+
+void Atlas2D::Premultiply(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c)
+            rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
+    }
 }
 
 void Atlas2D::Pad(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out) const {
@@ -198,6 +208,7 @@ const std::vector<Atlas2D::Block>& Atlas2D::Blocks(const Texture& texture) {
             std::memcpy(&rows[static_cast<size_t>(y) * change.width * 4],
                         &texture.pixels()[(static_cast<size_t>(change.y + y) * w + change.x) * 4],
                         static_cast<size_t>(change.width) * 4);
+        if (!e.premultiplied) Premultiply(rows);
         blocks_.push_back(
             {e.level[0].x + change.x, e.level[0].y + change.y, change.width, change.height, rows.data()});
         e.version = texture.version();
@@ -212,6 +223,7 @@ const std::vector<Atlas2D::Block>& Atlas2D::Blocks(const Texture& texture) {
             src = levelPixels_[l].data();
         }
         Pad(src, lw, lh, padded_[l]);
+        if (!e.premultiplied) Premultiply(padded_[l]);
         blocks_.push_back({e.level[l].x - kPadding, e.level[l].y - kPadding, lw + 2 * kPadding,
                            lh + 2 * kPadding, padded_[l].data()});
     }

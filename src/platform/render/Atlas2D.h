@@ -5,7 +5,10 @@
 // samples the level its size on screen asks for with one bilinear fetch: trilinear sampling costs
 // the software rasteriser about twice as much a pixel, and a 2D quad is affine, so the level it
 // needs is one number for the whole quad. Knows nothing of GL: it places images, picks levels and
-// makes the pixels to send; the renderer sends them.
+// makes the pixels to send; the renderer sends them. The page's pixels are premultiplied by their
+// alpha (blended as one, one minus alpha, which the software rasteriser does for less than
+// blending by the source's alpha): an image's own pixels are multiplied as they go in, unless the
+// image is premultiplied already.
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -32,6 +35,7 @@ class Atlas2D {
     struct Entry {
         uint32_t version = 0;  // the texture content the page holds
         int levels = 0;
+        bool premultiplied = false;  // the image's own pixels are
         std::array<Region, kMaxLevels> level{};
     };
     // A block of pixels to send: (x, y) its top-left pixel in the page, RGBA rows top first.
@@ -49,7 +53,8 @@ class Atlas2D {
     // The entry of `texture`, placed on first use and placed again when its filtering changed.
     // `upload` is set when the page does not hold its current pixels yet (Blocks then gives
     // them). nullptr when the page has no room left: Reset and try again, or draw it on its own.
-    const Entry* Place(const Texture& texture, bool& upload);
+    // `premultiplied`: the texture's own pixels are premultiplied by their alpha already.
+    const Entry* Place(const Texture& texture, bool& upload, bool premultiplied = false);
     // Forgets every image; the page's pixels are free for new ones.
     void Reset();
     int entries() const { return static_cast<int>(entries_.size()); }
@@ -91,6 +96,7 @@ class Atlas2D {
                        const std::array<Vec2, 4>& uvs);
     bool Allocate(int width, int height, int& x, int& y);
     void Pad(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out) const;
+    static void Premultiply(std::vector<uint8_t>& rgba);
 
     int size_;
     std::vector<Segment> skyline_;

@@ -272,9 +272,9 @@ std::array<uint8_t, 4> ColorBytes(const Color& c) {
 
 // Collects a frame's quads and draws them at the end: every vertex goes up in one upload, and
 // each run of quads on one texture (one clip rectangle, one blending) is one draw. Images that fit
-// share the device's page (Atlas2D), so most runs are as long as the clip rectangle allows. A quad
-// joins an earlier run of its kind when nothing drawn after that run overlaps it: the order of
-// quads that overlap is kept, and so is every pixel.
+// share the device's page (Atlas2D, premultiplied: their quads' tints are too), so most runs are as
+// long as the clip rectangle allows. A quad joins an earlier run of its kind when nothing drawn
+// after that run overlaps it: the order of quads that overlap is kept, and so is every pixel.
 // A quad drawn right over the one before it (the same corners and texture coordinates, two images
 // of the page sampled at one size: a button's ring over its disc) is drawn as one quad of an image
 // of the two stacked, made once the pair has shown the same tints two frames running: the pixels
@@ -304,7 +304,7 @@ class GlCanvas final : public Canvas2D {
     struct Placed {
         std::array<Vertex2D, 4> vertices;
         const Texture* texture;  // nullptr: the shared page
-        bool premultiplied;      // a stack's image
+        bool premultiplied;      // blended as such: the page's images, a stack's image
         int clip;                // in clips_; -1: none
         Vec2 lo, hi;             // bounds
     };
@@ -340,7 +340,7 @@ class GlCanvas final : public Canvas2D {
     static constexpr size_t kMaxStacks = 32;
     static constexpr uint64_t kStackFrames = 120;  // a stack unused this long is let go
 
-    void Emit(const Quad& q, bool premultiplied);
+    void Emit(const Quad& q, bool stacked);
     // Puts the quads in runs (batches_) and their vertices in run order (vertices_).
     void Arrange();
     // The image of `over` stacked on `under`, or nullptr (not a stack, or not made yet).
@@ -382,7 +382,7 @@ class GlDevice final : public RenderDevice {
     GLuint TextureId(const Texture& texture);
     // Where `texture` sits in the shared page, its pixels there up to date; nullptr when it is drawn
     // on its own. May draw what the canvas has collected (when the page starts over).
-    const Atlas2D::Entry* InAtlas(const Texture& texture);
+    const Atlas2D::Entry* InAtlas(const Texture& texture, bool premultiplied);
     const Atlas2D& atlas() const { return atlas_; }
     void UploadQuads(const Vertex2D* vertices, int quadCount);
     void DrawQuads(int firstQuad, int quadCount, const Texture* texture);
@@ -543,19 +543,24 @@ void GlCanvas::DrawQuad2D(const std::array<Vec2, 4>& corners, const std::array<V
     heldStacked_ = false;
 }
 
-void GlCanvas::Emit(const Quad& q, bool premultiplied) {
+void GlCanvas::Emit(const Quad& q, bool stacked) {
     // One upload holds this many; a frame with more draws in parts.
     if (placed_.size() >= static_cast<size_t>(kMaxQuads2D)) Flush();
     std::array<Vec2, 4> sampled = q.uvs;
     const Texture* batchTexture = q.texture;
-    if (const Atlas2D::Entry* entry = owner_.InAtlas(*q.texture)) {
+    // A stack's image is premultiplied itself; the page is; an image on its own is not.
+    bool premultiplied = stacked;
+    Color color = q.color;
+    if (const Atlas2D::Entry* entry = owner_.InAtlas(*q.texture, stacked)) {
         const Atlas2D::Region& level = entry->level[Atlas2D::LevelFor(*entry, *q.texture, q.corners, q.uvs)];
         for (int i = 0; i < 4; ++i)
             sampled[i] = owner_.atlas().Map(level, q.uvs[i]);
         batchTexture = nullptr;
+        premultiplied = true;
+        color = Color(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
     }
     Placed p{{}, batchTexture, premultiplied, clip_, q.corners[0], q.corners[0]};
-    const std::array<uint8_t, 4> c = ColorBytes(q.color);
+    const std::array<uint8_t, 4> c = ColorBytes(color);
     for (int i = 0; i < 4; ++i) {
         p.vertices[i] = {
             q.corners[i].x, q.corners[i].y, sampled[i].x, sampled[i].y, {c[0], c[1], c[2], c[3]}};
@@ -980,10 +985,10 @@ GLuint GlDevice::TextureId(const Texture& texture) {
     return slot.ids[0];
 }
 
-const Atlas2D::Entry* GlDevice::InAtlas(const Texture& texture) {
+const Atlas2D::Entry* GlDevice::InAtlas(const Texture& texture, bool premultiplied) {
     if (!atlas_.Accepts(texture)) return nullptr;
     bool upload = false;
-    const Atlas2D::Entry* entry = atlas_.Place(texture, upload);
+    const Atlas2D::Entry* entry = atlas_.Place(texture, upload, premultiplied);
     if (!entry && !atlasResetThisFrame_) {
         // Full of images this frame may no longer draw: draw what was collected against the page
         // as it is, then start it over. Once a frame at most, so a frame whose images do not fit
@@ -991,7 +996,7 @@ const Atlas2D::Entry* GlDevice::InAtlas(const Texture& texture) {
         canvas_.Flush();
         atlas_.Reset();
         atlasResetThisFrame_ = true;
-        entry = atlas_.Place(texture, upload);
+        entry = atlas_.Place(texture, upload, premultiplied);
     }
     if (!entry) return nullptr;
     if (upload) {

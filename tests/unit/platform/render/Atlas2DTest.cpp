@@ -117,8 +117,10 @@ TEST(Atlas2D, PixelsArePaddedWithTheEdgeAndLevelsAreHalvedMeans) {
     auto big = Image(8, 8, TextureFilter::Mipmapped);
     std::vector<uint8_t> checker(8 * 8 * 4, 0);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
+        for (int x = 0; x < 8; ++x) {
             checker[(y * 8 + x) * 4] = ((x + y) & 1) ? 255 : 0;
+            checker[(y * 8 + x) * 4 + 3] = 255;
+        }
     big->SetPixels(checker.data());
     ASSERT_NE(atlas.Place(*big, upload), nullptr);
     const auto& levels = atlas.Blocks(*big);
@@ -145,7 +147,8 @@ TEST(Atlas2D, ABlockChangedInsideTheImageIsAllThatIsSentAgain) {
     EXPECT_EQ(changed[0].y, e->level[0].y + 6);
     EXPECT_EQ(changed[0].width, 8) << "both glyphs' columns";
     EXPECT_EQ(changed[0].height, 2);
-    EXPECT_EQ(changed[0].rgba[0], 200);
+    EXPECT_EQ(changed[0].rgba[0], 157) << "premultiplied: 200 x 200 / 255";
+    EXPECT_EQ(changed[0].rgba[3], 200);
     atlas.Place(*glyphs, upload);
     EXPECT_FALSE(upload);
 
@@ -226,7 +229,7 @@ TEST(Atlas2D, AStackBlendsIntoAnyBackgroundAsItsTwoImagesDoOneAfterTheOther) {
     }
 }
 
-TEST(Atlas2D, LevelPixelsAreThePagesLevels) {
+TEST(Atlas2D, ThePageHoldsLevelsPremultipliedUnlessTheImageIsAlready) {
     auto t = Image(8, 4, TextureFilter::Mipmapped);
     std::vector<uint8_t> px(8 * 4 * 4);
     for (size_t i = 0; i < px.size(); ++i)
@@ -239,16 +242,29 @@ TEST(Atlas2D, LevelPixelsAreThePagesLevels) {
     ASSERT_EQ(level.size(), 4u * 2 * 4);
     // The first pixel of level 1: the mean of the 2x2 block at the top-left.
     EXPECT_EQ(level[0], (px[0] + px[4] + px[32] + px[36] + 2) / 4);
+    EXPECT_EQ(level[3], (px[3] + px[7] + px[35] + px[39] + 2) / 4);
+
     Atlas2D page(256);
     bool upload = false;
     const Atlas2D::Entry* e = page.Place(*t, upload);
     ASSERT_NE(e, nullptr);
-    const std::vector<Atlas2D::Block>& blocks = page.Blocks(*t);
-    ASSERT_GE(blocks.size(), 2u);
-    // The page's level 1 (padded by one pixel): its first own pixel is the one above.
-    const Atlas2D::Block& b = blocks[1];
-    EXPECT_EQ(b.rgba[(static_cast<size_t>(1) * b.width + 1) * 4], level[0]);
     EXPECT_EQ(Atlas2D::Levels(*t), e->levels);
+    std::vector<Atlas2D::Block> blocks = page.Blocks(*t);
+    ASSERT_GE(blocks.size(), 2u);
+    // The page's level 1 (padded by one pixel): its first own pixel is the one above, its colour
+    // times its alpha.
+    auto first = [](const Atlas2D::Block& b) { return &b.rgba[(static_cast<size_t>(1) * b.width + 1) * 4]; };
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(first(blocks[1])[c], level[c] * level[3] / 255.0, 0.5) << "channel " << c;
+    EXPECT_EQ(first(blocks[1])[3], level[3]);
+
+    // Placed as premultiplied already, it goes in as it is.
+    e = page.Place(*t, upload, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(upload) << "placed again";
+    blocks = page.Blocks(*t);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(first(blocks[1])[c], level[c]) << "channel " << c;
 }
 
 }  // namespace
