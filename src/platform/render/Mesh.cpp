@@ -13,15 +13,25 @@ constexpr int kRings = 12;     // pole to pole; even, so a capsule splits at the
 
 // Coarser builds of the round primitives, for draws where they are small on screen (a fighter's
 // limbs are a few pixels across, and a full build there is triangles of a pixel or two, which the
-// software rasteriser pays for one by one). Segments around Y and rings pole to pole (even).
+// software rasteriser pays for one by one). Segments around Y and rings pole to pole (a capsule's
+// even, so that it splits at the equator).
 struct Tessellation {
     int segments;
     int rings;
 };
 constexpr Tessellation kFull{kSegments, kRings};
-constexpr Tessellation kCoarse[] = {{6, 4}, {8, 6}, {12, 8}};  // coarsest first
+// The segment counts of the builds; each comes with the rings that stray from a rounded end's
+// outline as far as those segments stray from the cross-section (rings over half a turn, segments
+// over a whole one), which a capsule rounds up to an even count.
+constexpr int kSegmentSteps[] = {6, 8, 12, kSegments};
 // How far a level's polygon may stray inside the true circle, in pixels.
 constexpr float kOutlineTolerancePixels = 0.75f;
+
+// How far inside a circle of radius 1 a polygon of `sides` sides over a whole turn lies at most:
+// a chord over 2*pi/sides lies 1 - cos(pi/sides) inside it.
+float Sag(int sides) {
+    return 1.0f - std::cos(kPi / static_cast<float>(sides));
+}
 
 void AddBoxFace(MeshData& d, Vec3 n, Vec3 u, Vec3 v) {
     Vec3 c = n * 0.5f;
@@ -239,22 +249,24 @@ Mesh::~Mesh() {
     if (gpu_.owner != 0) ReleaseGpuSlot(gpu_);
 }
 
-void Mesh::SetDetailLevels(std::vector<DetailLevel> coarsestFirst, float radius, unsigned roundAxes) {
-    detail_ = std::move(coarsestFirst);
+void Mesh::SetDetailLevels(std::vector<DetailLevel> cheapestFirst, float radius, bool roundEnds) {
+    detail_ = std::move(cheapestFirst);
     roundRadius_ = radius;
-    roundAxes_ = roundAxes;
+    roundEnds_ = roundEnds;
+}
+
+float Mesh::AroundRadius(const Mat4& model) const {
+    return roundRadius_ * std::max(glm::length(Vec3(model[0])), glm::length(Vec3(model[2])));
 }
 
 float Mesh::RoundRadius(const Mat4& model) const {
-    float longest = 0;
-    for (int axis = 0; axis < 3; ++axis)
-        if (roundAxes_ & (1u << axis)) longest = std::max(longest, glm::length(Vec3(model[axis])));
-    return roundRadius_ * longest;
+    const float around = AroundRadius(model);
+    return roundEnds_ ? std::max(around, roundRadius_ * glm::length(Vec3(model[1]))) : around;
 }
 
-const Mesh& Mesh::ForScreenRadius(float radiusPixels) const {
+const Mesh& Mesh::ForScreenRadii(float aroundPixels, float outlinePixels) const {
     for (const DetailLevel& level : detail_)
-        if (radiusPixels <= level.maxRadiusPixels) return *level.mesh;
+        if (aroundPixels <= level.maxAroundPixels && outlinePixels <= level.maxEndPixels) return *level.mesh;
     return *this;
 }
 
@@ -263,30 +275,48 @@ const std::shared_ptr<Mesh>& Mesh::Primitive(PrimitiveType type) {
     auto& slot = cache[static_cast<size_t>(type)];
     if (slot) return slot;
     slot = std::make_shared<Mesh>(PrimitiveName(type), BuildPrimitive(type));
-    // The outline of a sphere is round across every axis; a capsule's across x and z, and its caps
-    // (half a unit along y) too; a cylinder's only across x and z.
-    unsigned roundAxes = 0;
     MeshData (*build)(Tessellation) = nullptr;
+    bool evenRings = false;
     if (type == PrimitiveType::Sphere) {
-        roundAxes = 7;
         build = BuildSphere;
     } else if (type == PrimitiveType::Capsule) {
-        roundAxes = 7;
         build = BuildCapsule;
+        evenRings = true;
     } else if (type == PrimitiveType::Cylinder) {
-        roundAxes = 5;
         build = BuildCylinder;
     }
     if (build) {
+        // A cylinder has flat ends: its segments alone decide its outline.
+        const bool roundEnds = type != PrimitiveType::Cylinder;
         std::vector<DetailLevel> levels;
-        for (const Tessellation& t : kCoarse) {
-            // A chord of a circle of radius r over 2*pi/segments lies r * (1 - cos(pi/segments))
-            // inside it at most.
-            const float sag = 1.0f - std::cos(kPi / static_cast<float>(t.segments));
-            levels.push_back(
-                {std::make_shared<Mesh>(PrimitiveName(type), build(t)), kOutlineTolerancePixels / sag});
+        for (int segments : kSegmentSteps) {
+            const float maxAround = kOutlineTolerancePixels / Sag(segments);
+            if (!roundEnds) {
+                if (segments != kSegments)
+                    levels.push_back({std::make_shared<Mesh>(PrimitiveName(type), build({segments, 2})),
+                                      maxAround, INFINITY});
+                continue;
+            }
+            // Rings over half a turn stray as far as segments over a whole one when half as many;
+            // the ends may be longer than the cross-section is wide, and take finer rings then.
+            int lastRings = 0;
+            for (int ringSegments : kSegmentSteps) {
+                if (ringSegments < segments) continue;
+                int rings = (ringSegments + 1) / 2;
+                if (evenRings) rings += rings % 2;
+                if (rings == lastRings || (segments == kFull.segments && rings >= kFull.rings)) continue;
+                lastRings = rings;
+                // Half a turn in `rings` steps: the chord of a whole turn in 2 * rings.
+                const float maxEnd = kOutlineTolerancePixels / Sag(2 * rings);
+                levels.push_back({std::make_shared<Mesh>(PrimitiveName(type), build({segments, rings})),
+                                  maxAround, maxEnd});
+            }
         }
-        slot->SetDetailLevels(std::move(levels), 0.5f, roundAxes);
+        // The cheapest build that allows a draw is the first one that does.
+        std::stable_sort(levels.begin(), levels.end(), [](const DetailLevel& a, const DetailLevel& b) {
+            return a.mesh->triangleCount() < b.mesh->triangleCount();
+        });
+        slot->SetDetailLevels(std::move(levels), 0.5f, roundEnds);
     }
     return slot;
 }

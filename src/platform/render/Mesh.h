@@ -78,22 +78,28 @@ class Mesh {
     // For the GL renderer only.
     GpuSlot& gpuSlot() const { return gpu_; }
 
-    // A round mesh (the sphere, capsule and cylinder primitives) may carry coarser builds of
-    // itself for draws where it is small on screen. Its outline is a circle of `radius` in the
-    // local axes `roundAxes` says (bit 0 x, bit 1 y, bit 2 z); a coarser level is used while that
-    // circle, on screen, is at most `maxRadiusPixels` across half, chosen so its polygon strays from
-    // the full build's outline by well under a pixel.
+    // A round mesh (the sphere, capsule and cylinder primitives, each turned about its local y) may
+    // carry coarser builds of itself for draws where it is small on screen. Its segments go round
+    // a cross-section of `radius` in local x and z; a sphere's and a capsule's rings (`roundEnds`)
+    // go over its rounded ends, whose outline is that circle stretched by y as well. A build is
+    // used while the cross-section, on screen, is at most maxAroundPixels across half and the
+    // rounded ends' longest radius at most maxEndPixels, chosen so that neither its segments nor
+    // its rings stray from the true outline by more than a fraction of a pixel.
     struct DetailLevel {
         std::shared_ptr<Mesh> mesh;
-        float maxRadiusPixels = 0;
+        float maxAroundPixels = 0;
+        float maxEndPixels = 0;
     };
-    void SetDetailLevels(std::vector<DetailLevel> coarsestFirst, float radius, unsigned roundAxes);
+    void SetDetailLevels(std::vector<DetailLevel> cheapestFirst, float radius, bool roundEnds);
     bool hasDetailLevels() const { return !detail_.empty(); }
-    // The radius of the outline in world units under `model` (the longest of its round axes).
+    // The radius of the outline in world units under `model`: the longest of the rounded axes (x
+    // and z, and y where the ends are round).
     float RoundRadius(const Mat4& model) const;
-    // The build to draw when the outline's radius on screen is `radiusPixels`: the coarsest level
-    // that allows it, else this mesh.
-    const Mesh& ForScreenRadius(float radiusPixels) const;
+    // The radius of the cross-section in world units under `model` (the longer of x and z).
+    float AroundRadius(const Mat4& model) const;
+    // The build to draw when the cross-section's radius on screen is `aroundPixels` and the
+    // outline's `outlinePixels`: the cheapest level that allows both, else this mesh.
+    const Mesh& ForScreenRadii(float aroundPixels, float outlinePixels) const;
 
   private:
     std::string name_;
@@ -103,7 +109,7 @@ class Mesh {
     mutable GpuSlot gpu_;
     std::vector<DetailLevel> detail_;
     float roundRadius_ = 0;
-    unsigned roundAxes_ = 0;
+    bool roundEnds_ = false;
 };
 
 }  // namespace kezo::platform

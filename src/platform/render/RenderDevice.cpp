@@ -194,10 +194,14 @@ bool RenderDevice::Draw(const Mesh& mesh, const Material& material, const Mat4& 
     const float depth = glm::dot(world.center - viewPosition_, viewForward_);
     const Mesh* drawn = &mesh;
     if (mesh.hasDetailLevels()) {
-        // The outline's radius on screen, seen from its nearest point: the build that shows it.
+        // The outline's and the cross-section's radii on screen, seen from the nearest point: the
+        // build that shows them.
         const float radius = mesh.RoundRadius(model);
         const float nearest = depth - radius;
-        if (nearest > 1e-3f) drawn = &mesh.ForScreenRadius(radius * pixelsPerUnitAtDepth1_ / nearest);
+        if (nearest > 1e-3f) {
+            const float pixelsPerUnit = pixelsPerUnitAtDepth1_ / nearest;
+            drawn = &mesh.ForScreenRadii(mesh.AroundRadius(model) * pixelsPerUnit, radius * pixelsPerUnit);
+        }
     }
     const float farthest = depth + glm::dot(glm::abs(viewForward_), world.extents);
     OnDraw(*drawn, material, model, subMesh, depth, farthest);

@@ -268,6 +268,77 @@ TEST_F(RenderOffscreen, RoundMeshesSmallOnScreenDrawCoarserBuildsWithTheSameOutl
     }
 }
 
+// True where the ray meets a capsule of local radius 0.5 round the segment y in [-0.5, 0.5] under
+// `model` (its ends stretched with it): the distance, in local space, from the ray's line to the
+// segment.
+bool HitsCapsule(const Ray& ray, const Mat4& model) {
+    const Mat4 toLocal = glm::inverse(model);
+    const Vec3 o = Vec3(toLocal * Vec4(ray.origin, 1));
+    const Vec3 d = Vec3(toLocal * Vec4(ray.direction, 0));
+    // The point of the segment nearest the line, by a fine walk along it (the test's sizes are a
+    // few pixels: a hundredth of the segment is far finer).
+    float nearest = INFINITY;
+    for (int i = 0; i <= 100; ++i) {
+        const Vec3 p(0, -0.5f + i / 100.0f, 0);
+        const Vec3 v = p - o;
+        nearest = std::min(nearest, glm::length(v - d * (glm::dot(v, d) / glm::dot(d, d))));
+    }
+    return nearest <= 0.5f;
+}
+
+TEST_F(RenderOffscreen, ALimbsSegmentsFollowItsCrossSectionAndItsRingsItsEnds) {
+    Material green("Green", Color(0, 1, 0, 1));
+    green.lit = false;
+    const float focal = setup_.camera.projection()[1][1] * 180 * 0.5f;
+    const Mesh& capsule = *Mesh::Primitive(PrimitiveType::Capsule);
+    struct Case {
+        float stretch;       // of the ends (y) against the cross-section (x, z)
+        float radiusPixels;  // of the cross-section
+    };
+    for (const Case c : {Case{1, 5}, Case{1.6f, 4}, Case{2, 7}, Case{3, 3}, Case{1.6f, 16}}) {
+        const float depth = 20;
+        const float radius = c.radiusPixels * depth / focal;
+        // Lying across the view and turned a little toward it, as a fighter's arm may be.
+        const Mat4 model =
+            Trs({0, 0, 10 - depth}, glm::angleAxis(glm::radians(70.0f), glm::normalize(Vec3(0.3f, 0, 1))),
+                Vec3(2 * radius, 2 * radius * c.stretch, 2 * radius));
+        Picture p = Render([&](RenderDevice& r) { r.Draw(capsule, green, model); });
+        const int triangles = renderer_->stats().triangles;
+        // The same capsule unstretched at its ends' size: what the draw took when the longest
+        // radius decided everything.
+        Render([&](RenderDevice& r) {
+            r.Draw(capsule, green, Trs({0, 0, 10 - depth}, Quat(1, 0, 0, 0), Vec3(2 * radius * c.stretch)));
+        });
+        const int roundTriangles = renderer_->stats().triangles;
+        SCOPED_TRACE("stretch " + std::to_string(c.stretch) + ", radius " + std::to_string(c.radiusPixels) +
+                     " px");
+        if (c.stretch > 1) {
+            EXPECT_LT(triangles, roundTriangles) << "a thin limb takes fewer segments";
+        }
+        // Whatever the build, the outline is the true capsule's except within two pixels of its
+        // edge (what a build may stray, under a pixel, and where the rasteriser samples a pixel).
+        std::vector<uint8_t> inside(static_cast<size_t>(p.w()) * p.h());
+        for (int y = 0; y < p.h(); ++y)
+            for (int x = 0; x < p.w(); ++x)
+                inside[y * p.w() + x] =
+                    HitsCapsule(setup_.camera.ScreenPointToRay({x + 0.5f, y + 0.5f}), model);
+        int wrong = 0, shown = 0;
+        for (int y = 2; y + 2 < p.h(); ++y)
+            for (int x = 2; x + 2 < p.w(); ++x) {
+                const bool want = inside[y * p.w() + x];
+                bool nearEdge = false;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        nearEdge |= inside[(y + dy) * p.w() + x + dx] != want;
+                const bool drawn = p.At(x, y).g == 255;
+                shown += drawn;
+                if (!nearEdge && drawn != want) ++wrong;
+            }
+        EXPECT_GT(shown, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(Mesh, PrimitivesWithOneNormalATriangleAreFaceted) {
     const std::pair<PrimitiveType, bool> cases[] = {
         {PrimitiveType::Box, true},     {PrimitiveType::Plane, true},    {PrimitiveType::Quad, true},
