@@ -509,7 +509,18 @@ struct PhysicsWorld::Impl {
             auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             const Collider& me = impl->colliders[slot];
             uint32_t mask = impl->layers.CollisionMask(me.def.layer);
-            return impl->ObjectMayMatch(object, mask, true);
+            if (!impl->ObjectMayMatch(object, mask, true)) return false;
+            // Pairs that addSingleResult would drop whatever the shapes' test found are left
+            // untested: a trigger never touches its own body, and two things that both stand
+            // still make no contact. A body's object holds its colliders, which move with it.
+            if (object->getUserIndex() == kTagBody) {
+                const auto body = static_cast<uint32_t>(object->getUserIndex2());
+                if (me.body == body) return false;
+                return impl->ColliderMoves(me) || IsMoving(impl->bodies[body].type);
+            }
+            const Collider& them = impl->colliders[static_cast<uint32_t>(object->getUserIndex2())];
+            if (me.body != kNone && me.body == them.body) return false;
+            return impl->ColliderMoves(me) || impl->ColliderMoves(them);
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                                  const btCollisionObjectWrapper* w1, int, int) override {

@@ -285,6 +285,57 @@ TEST(PhysicsWorldTest, TriggerPairsFollowLayersAndEndSilentlyWhenDisabled) {
     EXPECT_EQ(world.TriggerEvents()[0].b, wall);
 }
 
+// A pair with a trigger is reported where something in it moves (a body that is not static) and
+// the two are not parts of one body: what overlaps a static zone, and what overlaps a sensor
+// riding on a body.
+TEST(PhysicsWorldTest, TriggerPairsNeedSomethingMovingAndTwoBodies) {
+    struct Case {
+        const char* name;
+        bool sensorOnBody;  // else a static zone
+        BodyType other;     // the overlapping capsule's body; Static here means no body at all
+        bool otherIsTrigger;
+        bool sameBody;
+        bool reported;
+    } cases[] = {
+        {"zone and a static box", false, BodyType::Static, false, false, false},
+        {"zone and a static trigger", false, BodyType::Static, true, false, false},
+        {"zone and a dynamic body", false, BodyType::Dynamic, false, false, true},
+        {"zone and a kinematic body", false, BodyType::Kinematic, false, false, true},
+        {"zone and a trigger on a dynamic body", false, BodyType::Dynamic, true, false, true},
+        {"sensor and a static box", true, BodyType::Static, false, false, true},
+        {"sensor and another body", true, BodyType::Dynamic, false, false, true},
+        {"sensor and its own body's capsule", true, BodyType::Dynamic, false, true, false},
+        {"sensor and another sensor on its body", true, BodyType::Dynamic, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld world;
+        BodyDef still;
+        still.useGravity = false;
+        BodyHandle carrier = c.sensorOnBody ? world.CreateBody(still) : BodyHandle{};
+        ColliderDef sensorDef = Box({0, 1, 0}, {2, 2, 2}, kPlayer);
+        sensorDef.isTrigger = true;
+        world.CreateCollider(sensorDef, carrier);
+        ColliderDef otherDef = Capsule(kEnemy);
+        otherDef.isTrigger = c.otherIsTrigger;
+        BodyHandle otherBody;
+        if (c.sameBody) {
+            otherBody = carrier;
+        } else if (c.other != BodyType::Static) {
+            BodyDef def = still;
+            def.type = c.other;
+            otherBody = world.CreateBody(def);
+        }
+        ColliderHandle other = world.CreateCollider(otherDef, otherBody);
+        world.Step(kStep);
+        const auto events = world.TriggerEvents();
+        const bool reported = std::any_of(events.begin(), events.end(), [&](const TriggerEvent& e) {
+            return e.phase == TriggerPhase::Enter && (e.a == other || e.b == other);
+        });
+        EXPECT_EQ(reported, c.reported);
+    }
+}
+
 TEST(PhysicsWorldTest, RayDownHitsFloorAtItsTopAndMissesOverHole) {
     PhysicsWorld world;
     // Two floor slabs with a hole between x = -1 and x = 1, top at y = 0.
