@@ -34,10 +34,15 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+void GameObject::MarkDestroyRequested() {
+    if (!destroyRequested_ && transform_ && transform_->watched()) Transform::NoteWatchedStructureChange();
+    destroyRequested_ = true;
+}
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    if (transform_ && transform_->watched()) Transform::NoteWatchedChange();
+    if (transform_ && transform_->watched()) Transform::NoteWatchedStructureChange();
     if (home_ == ObjectHome::Template) return;
     CurrentWorld().OnActiveChanged(this);
 }
@@ -49,7 +54,7 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component
     if (transform_ && raw->typeInfo().watchesTransform)
         transform_->WatchSubtree();
     else if (transform_ && transform_->watched())
-        Transform::NoteWatchedChange();
+        Transform::NoteWatchedStructureChange();
     CurrentWorld().IndexComponent(raw);
     CurrentWorld().OnComponentAdded(raw);
     return raw;
@@ -67,7 +72,7 @@ Component* GameObject::AddComponent(std::string_view typeName) {
 void GameObject::RemoveComponentForDestroy(Component* c) {
     for (auto it = components_.begin(); it != components_.end(); ++it) {
         if (it->get() == c) {
-            if (transform_ && transform_->watched()) Transform::NoteWatchedChange();
+            if (transform_ && transform_->watched()) Transform::NoteWatchedStructureChange();
             components_.erase(it);
             return;
         }

@@ -88,7 +88,7 @@ class GameObject : public Object {
 
     // ---- Engine book-keeping ----
     void SetHome(ObjectHome home) { home_ = home; }
-    void MarkDestroyRequested() { destroyRequested_ = true; }
+    void MarkDestroyRequested();
     void RemoveComponentForDestroy(Component* c);
     void SetActiveFlagOnly(bool active) { activeSelf_ = active; }
 

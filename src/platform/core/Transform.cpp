@@ -23,7 +23,7 @@ void Transform::MarkDirty() {
 }
 
 void Transform::WatchSubtree() {
-    NoteWatchedChange();
+    NoteWatchedStructureChange();
     std::vector<Transform*> open{this};
     while (!open.empty()) {
         Transform* t = open.back();
@@ -142,7 +142,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     const uint32_t oldVersion = version();
-    if (watched_ || (parent_ && parent_->watched_)) NoteWatchedChange();
+    if (watched_ || (parent_ && parent_->watched_)) NoteWatchedStructureChange();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_ && parent_->watched_ && !watched_) WatchSubtree();
@@ -240,7 +240,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
-    if (watched_) NoteWatchedChange();
+    if (watched_) NoteWatchedStructureChange();
     auto& list = parent_->children_;
     std::erase(list, this);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
@@ -253,7 +253,7 @@ void Transform::SetAsLastSibling() {
 
 void Transform::DetachChildForDestroy(Transform* child) {
     const uint32_t oldVersion = child->version();
-    if (watched_ || child->watched_) NoteWatchedChange();
+    if (watched_ || child->watched_) NoteWatchedStructureChange();
     std::erase(children_, child);
     child->parent_ = nullptr;
     child->ownVersion_ += oldVersion - child->version();  // a detach alone moves nothing

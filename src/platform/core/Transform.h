@@ -97,6 +97,14 @@ class Transform : public Component {
     static uint64_t watchedChanges() { return watchedChanges_.load(std::memory_order_relaxed); }
     // For changes to a watched object that the transform cannot see (a UI rectangle's values).
     static void NoteWatchedChange() { watchedChanges_.fetch_add(1, std::memory_order_relaxed); }
+    // The changes above that alter which watched objects there are and how they hang together:
+    // activation, a destroy asked for, components, parents, children and their order (not poses
+    // or rectangle values). Each is counted in watchedChanges() too.
+    static uint64_t watchedStructureChanges() { return watchedStructure_.load(std::memory_order_relaxed); }
+    static void NoteWatchedStructureChange() {
+        watchedStructure_.fetch_add(1, std::memory_order_relaxed);
+        NoteWatchedChange();
+    }
 
     // Engine use: removes a child without re-parenting logic.
     void DetachChildForDestroy(Transform* child);
@@ -121,6 +129,7 @@ class Transform : public Component {
     uint32_t ownVersion_ = 1;
     bool watched_ = false;
     static inline std::atomic<uint64_t> watchedChanges_{0};
+    static inline std::atomic<uint64_t> watchedStructure_{0};
 };
 
 }  // namespace kezo::platform

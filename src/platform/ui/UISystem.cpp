@@ -58,71 +58,120 @@ void UISystem::LayoutAll(const Vec2& screen) {
     double now = Time::clock().unscaledTime;
     float tintStep = lastTintTime_ < 0 ? 0.0f : static_cast<float>(now - lastTintTime_);
     lastTintTime_ = now;
-    for (Canvas* c : roots) {
+    for (Canvas* c : roots)
         c->FitToScreen(screen);
-        Visit(c->gameObject(), 1.0f, true, true, UIRect{});
+    // The walk follows the list of what is shown, made again when what hangs under the canvases
+    // changed; a change made by the walk itself (none of ours) has it walked again at once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (roots != walkRoots_ || Transform::watchedStructureChanges() != walkStructure_) BuildWalk(roots);
+        entries_.clear();
+        RunWalk();
+        if (Transform::watchedStructureChanges() == walkStructure_) break;
     }
     for (const Entry& e : entries_)
         e.graphic->UpdateTint(tintStep);
     layoutStamp_ = dispatched_;
 }
 
-void UISystem::Visit(GameObject* g, float alpha, bool blocks, bool isRoot, const UIRect& parentRect) {
-    if (!g->activeSelf() || g->destroyRequested()) return;
-    // Each component's kinds, looked up once (past the first few, again where asked).
-    constexpr size_t kKnown = 16;
-    uint8_t known[kKnown];
-    uint8_t all = 0;
-    {
-        size_t i = 0;
-        for (const auto& comp : g->components()) {
-            const uint8_t k = UIKindsOf(comp.get());
-            if (i < kKnown) known[i] = k;
-            ++i;
-            all |= k;
+void UISystem::BuildWalk(const std::vector<Canvas*>& roots) {
+    walkRoots_ = roots;
+    // Everything under a canvas is watched, so that a change to it shows in the structure count.
+    for (Canvas* c : roots)
+        if (!c->transform()->watched()) c->transform()->WatchSubtree();
+    walkStructure_ = Transform::watchedStructureChanges();
+    walk_.clear();
+    walkParts_.clear();
+    std::vector<std::pair<Transform*, int>> open;  // an object still to list, and its parent's place
+    for (Canvas* c : roots) {
+        open.emplace_back(c->transform(), -1);
+        while (!open.empty()) {
+            auto [t, parent] = open.back();
+            open.pop_back();
+            GameObject* g = t->gameObject();
+            if (!g->activeSelf() || g->destroyRequested()) continue;
+            WalkNode n;
+            n.object = g;
+            n.rect = FindRectTransform(g);
+            n.parent = parent;
+            n.firstPart = static_cast<uint32_t>(walkParts_.size());
+            for (const auto& comp : g->components()) {
+                const uint8_t k = UIKindsOf(comp.get());
+                if (k & ~kUIRect) walkParts_.push_back({comp.get(), k});
+                n.kinds |= k;
+            }
+            n.partCount = static_cast<uint32_t>(walkParts_.size()) - n.firstPart;
+            const int at = static_cast<int>(walk_.size());
+            walk_.push_back(n);
+            // Children in order: pushed last to first.
+            const std::vector<Transform*>& children = t->children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                open.emplace_back(*it, at);
         }
     }
-    auto kindsAt = [&](size_t i) { return i < kKnown ? known[i] : UIKindsOf(g->components()[i].get()); };
-    if (all & kUICanvasGroup)
-        for (const auto& comp : g->components()) {
-            if (!(UIKindsOf(comp.get()) & kUICanvasGroup) || !comp->enabled()) continue;
-            auto* group = static_cast<CanvasGroup*>(comp.get());
-            if (group->ignoreParentGroups) {
-                alpha = 1.0f;
-                blocks = true;
+    // Where each object's subtree ends, to pass over it when it is hidden in the walk.
+    for (size_t i = walk_.size(); i-- > 0;) {
+        if (walk_[i].end < i + 1) walk_[i].end = static_cast<uint32_t>(i + 1);
+        if (walk_[i].parent >= 0) {
+            WalkNode& p = walk_[static_cast<size_t>(walk_[i].parent)];
+            p.end = std::max(p.end, walk_[i].end);
+        }
+    }
+    walkState_.resize(walk_.size());
+}
+
+void UISystem::RunWalk() {
+    for (size_t i = 0; i < walk_.size();) {
+        const WalkNode& n = walk_[i];
+        GameObject* g = n.object;
+        // Hidden or going by code earlier in this walk: its subtree is passed over, as a walk of
+        // the hierarchy itself would.
+        if (!g->activeSelf() || g->destroyRequested()) {
+            i = n.end;
+            continue;
+        }
+        const bool isRoot = n.parent < 0;
+        const WalkState& up = isRoot ? WalkState{} : walkState_[static_cast<size_t>(n.parent)];
+        float alpha = up.alpha;
+        bool blocks = up.blocks;
+        const WalkPart* parts = walkParts_.data() + n.firstPart;
+        if (n.kinds & kUICanvasGroup)
+            for (uint32_t p = 0; p < n.partCount; ++p) {
+                if (!(parts[p].kinds & kUICanvasGroup) || !parts[p].component->enabled()) continue;
+                auto* group = static_cast<CanvasGroup*>(parts[p].component);
+                if (group->ignoreParentGroups) {
+                    alpha = 1.0f;
+                    blocks = true;
+                }
+                alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+                blocks = blocks && group->blocksRaycasts;
             }
-            alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
-            blocks = blocks && group->blocksRaycasts;
-        }
-    if (all & kUIFitter)
-        for (const auto& comp : g->components())
-            if ((UIKindsOf(comp.get()) & kUIFitter) && comp->enabled())
-                static_cast<ContentSizeFitter*>(comp.get())->Fit();
-    RectTransform* rt = FindRectTransform(g);
-    if (!isRoot && rt) rt->ApplyToTransform(parentRect);
-    if (all & (kUILayoutGroup | kUISlider | kUISelectable | kUIGraphic))
-        for (size_t i = 0; i < g->components().size(); ++i) {
-            Component* c = g->components()[i].get();
-            const uint8_t k = kindsAt(i);
-            if (!c->enabled() || !(k & (kUILayoutGroup | kUISlider | kUISelectable | kUIGraphic))) continue;
-            if (k & kUILayoutGroup) static_cast<LayoutGroup*>(c)->ArrangeChildren();
-            if (k & kUISlider) static_cast<Slider*>(c)->UpdateVisuals();
-            if (k & kUISelectable) static_cast<Selectable*>(c)->RefreshState();
-        }
-    if (all & kUIGraphic)
-        for (size_t i = 0; i < g->components().size(); ++i) {
-            Component* c = g->components()[i].get();
-            if ((kindsAt(i) & kUIGraphic) && c->enabled())
-                entries_.push_back({static_cast<Graphic*>(c), alpha, blocks});
-        }
-    // The rectangle the children anchor to: nothing below changes this object's own (a fitter or
-    // a layout group sizes the object it sits on before this point, or the children).
-    const UIRect rect = !rt ? UIRect{} : isRoot ? rt->rect() : rt->RectIn(parentRect);
-    // Children may be re-parented by code that runs during layout (none of ours does), so walk
-    // a copy.
-    std::vector<Transform*> children = g->transform()->children();
-    for (Transform* child : children)
-        Visit(child->gameObject(), alpha, blocks, false, rect);
+        if (n.kinds & kUIFitter)
+            for (uint32_t p = 0; p < n.partCount; ++p)
+                if ((parts[p].kinds & kUIFitter) && parts[p].component->enabled())
+                    static_cast<ContentSizeFitter*>(parts[p].component)->Fit();
+        RectTransform* rt = n.rect;
+        if (!isRoot && rt) rt->ApplyToTransform(up.rect);
+        if (n.kinds & (kUILayoutGroup | kUISlider | kUISelectable | kUIGraphic))
+            for (uint32_t p = 0; p < n.partCount; ++p) {
+                Component* c = parts[p].component;
+                const uint8_t k = parts[p].kinds;
+                if (!(k & (kUILayoutGroup | kUISlider | kUISelectable)) || !c->enabled()) continue;
+                if (k & kUILayoutGroup) static_cast<LayoutGroup*>(c)->ArrangeChildren();
+                if (k & kUISlider) static_cast<Slider*>(c)->UpdateVisuals();
+                if (k & kUISelectable) static_cast<Selectable*>(c)->RefreshState();
+            }
+        if (n.kinds & kUIGraphic)
+            for (uint32_t p = 0; p < n.partCount; ++p)
+                if ((parts[p].kinds & kUIGraphic) && parts[p].component->enabled())
+                    entries_.push_back({static_cast<Graphic*>(parts[p].component), alpha, blocks});
+        // The rectangle the children anchor to: nothing below changes this object's own (a fitter or
+        // a layout group sizes the object it sits on before this point, or the children).
+        WalkState& state = walkState_[i];
+        state.rect = !rt ? UIRect{} : isRoot ? rt->rect() : rt->RectIn(up.rect);
+        state.alpha = alpha;
+        state.blocks = blocks;
+        ++i;
+    }
 }
 
 void UISystem::LayoutNow() {

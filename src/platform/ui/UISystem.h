@@ -111,9 +111,31 @@ class UISystem : public EngineSystem, public RenderOverlay {
         std::vector<Ref<GameObject>> hovered;
     };
 
+    // The layout walk: every shown object under the root canvases in hierarchy order (parents
+    // first, children in their order), with its UI components, listed once and walked every frame
+    // until a structure change of the watched objects (Transform::watchedStructureChanges).
+    struct WalkNode {
+        GameObject* object = nullptr;
+        RectTransform* rect = nullptr;
+        int parent = -1;   // place in the walk; -1 for a canvas root
+        uint32_t end = 0;  // the place after its subtree
+        uint32_t firstPart = 0, partCount = 0;
+        uint8_t kinds = 0;  // UIKind bits of all its components
+    };
+    struct WalkPart {
+        Component* component;
+        uint8_t kinds;
+    };
+    // What a walked object hands its children: its rectangle, its group alpha and raycast block.
+    struct WalkState {
+        UIRect rect;
+        float alpha = 1.0f;
+        bool blocks = true;
+    };
+
     void LayoutAll(const Vec2& screen);
-    // `parentRect`: the rectangle of g's parent (RectTransform::ParentRect), unused for a root.
-    void Visit(GameObject* g, float alpha, bool blocks, bool isRoot, const UIRect& parentRect);
+    void BuildWalk(const std::vector<Canvas*>& roots);
+    void RunWalk();
     void BuildQuads();
     void PollInput();
     void ProcessPointers();
@@ -135,6 +157,11 @@ class UISystem : public EngineSystem, public RenderOverlay {
     float dragThreshold_ = 10.0f;
     std::vector<Entry> entries_;
     std::vector<UIQuad> quads_;
+    std::vector<Canvas*> walkRoots_;
+    uint64_t walkStructure_ = 0;
+    std::vector<WalkNode> walk_;
+    std::vector<WalkPart> walkParts_;
+    std::vector<WalkState> walkState_;
     std::map<int, Report> reports_;
     std::map<int, PointerState> pointers_;
     uint64_t dispatched_ = 0;   // events sent so far

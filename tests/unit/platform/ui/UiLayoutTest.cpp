@@ -2,6 +2,8 @@
 #include "UiFixture.h"
 #include "platform/ui/LayoutGroup.h"
 
+#include <functional>
+
 namespace kezo::testing {
 namespace {
 
@@ -180,6 +182,65 @@ TEST_F(UiFixture, UiLayoutVerticalGroupStacksChildren) {
     ExpectCorner(rows[2], Vec2(770, 290 + 10), Vec2(380, 30), "bottom row");
     ExpectCorner(rows[1], Vec2(770, 290 + 10 + 35), Vec2(380, 120), "middle row");
     EXPECT_EQ(v->PreferredSize(), Vec2(20 + 380, 20 + 210));
+}
+
+// What a frame draws, in order: each quad's graphic and corners.
+std::vector<std::pair<const Graphic*, std::array<Vec2, 4>>> Drawn(const std::vector<UIQuad>& quads) {
+    std::vector<std::pair<const Graphic*, std::array<Vec2, 4>>> out;
+    for (const UIQuad& q : quads)
+        out.emplace_back(q.source, q.corners);
+    return out;
+}
+
+// The layout pass keeps its list of what is shown between frames: after each change below, what
+// it draws is what a UI system walking the canvases afresh draws, and not what it drew before
+// (a list that went stale fails the second check of that step).
+TEST_F(UiFixture, UiLayoutKeptWalkFollowsEveryChangeToWhatIsShown) {
+    GameObject* canvas = MakeCanvas();
+    GameObject* left = MakeRect("Left", canvas, Vec2(-400, 0), Vec2(200, 200));
+    GameObject* right = MakeRect("Right", canvas, Vec2(400, 0), Vec2(200, 200));
+    GameObject* a = MakeRect("A", left, Vec2(0, 50), Vec2(50, 50));
+    Image* aImage = a->AddComponent<Image>();
+    GameObject* b = MakeRect("B", left, Vec2(0, -50), Vec2(50, 50));
+    b->AddComponent<Image>();
+    b->SetActive(false);
+    GameObject* later = nullptr;
+    ui->BuildDrawList();
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"a hidden image shown", [&] { b->SetActive(true); }},
+        {"an image hidden", [&] { a->SetActive(false); }},
+        {"it shown again", [&] { a->SetActive(true); }},
+        {"an image added", [&] { right->AddComponent<Image>(); }},
+        {"an image moved under another parent",
+         [&] { a->transform()->SetParent(right->transform(), false); }},
+        {"the drawing order changed", [&] { left->transform()->SetAsLastSibling(); }},
+        {"an image switched off", [&] { aImage->SetEnabled(false); }},
+        {"it switched on", [&] { aImage->SetEnabled(true); }},
+        {"a group faded out", [&] { left->AddComponent<CanvasGroup>()->alpha = 0; }},
+        {"an object made under a shown one",
+         [&] {
+             later = MakeRect("Later", right, Vec2(0, 80), Vec2(30, 30));
+             later->AddComponent<Image>();
+         }},
+        {"an image on its way out", [&] { Destroy(later); }},
+        {"a second canvas",
+         [&] { MakeRect("Other", MakeCanvas("Top", 1), Vec2(0), Vec2(10, 10))->AddComponent<Image>(); }},
+        {"a canvas switched off", [&] { canvas->GetComponent<Canvas>()->SetEnabled(false); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = Drawn(ui->BuildDrawList());
+        step.change();
+        const auto after = Drawn(ui->BuildDrawList());
+        UISystem fresh(nullptr);
+        fresh.SetScreenSize(Vec2(1920, 1080));
+        EXPECT_EQ(after, Drawn(fresh.BuildDrawList()));
+        EXPECT_NE(after, before) << "the step should change what is drawn";
+    }
 }
 
 }  // namespace
