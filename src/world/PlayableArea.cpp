@@ -13,6 +13,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIKinds.h"
 #include "ui/UIManager.h"
 
 namespace KEZO {
@@ -23,15 +24,17 @@ namespace {
 
 constexpr float kAnchorTolerance = 0.01f;
 
-// Union of the drawn rectangles of `item` and its shown descendants; empty when none draws.
+// Union of the drawn rectangles of `item` and its shown descendants; empty when none draws. The
+// rectangles are worked out from the item down, each from its parent's (what
+// RectTransform::GetWorldCorners gives, without walking up to the canvas for every object).
 std::optional<kp::ScreenRect> DrawnRect(kp::Transform* item) {
     std::optional<kp::ScreenRect> out;
-    auto add = [&out](kp::GameObject* g) {
-        if (!g->GetComponent<kp::Graphic>()) return;
-        auto* rt = g->GetComponent<kp::RectTransform>();
-        if (!rt) return;
+    auto add = [&out](const kp::Transform* t, const kp::UIRect& r) {
         kp::Vec2 lo(INFINITY), hi(-INFINITY);
-        for (const kp::Vec3& c : rt->GetWorldCorners()) {
+        for (const kp::Vec3& local :
+             {kp::Vec3(r.x, r.y, 0), kp::Vec3(r.x, r.y + r.height, 0),
+              kp::Vec3(r.x + r.width, r.y + r.height, 0), kp::Vec3(r.x + r.width, r.y, 0)}) {
+            const kp::Vec3 c = t->TransformPoint(local);
             lo = glm::min(lo, kp::Vec2(c));
             hi = glm::max(hi, kp::Vec2(c));
         }
@@ -42,14 +45,27 @@ std::optional<kp::ScreenRect> DrawnRect(kp::Transform* item) {
         }
         out = kp::ScreenRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
     };
-    std::vector<kp::Transform*> open{item};
+    // Each object with the rectangle of its parent (zero without one, as RectTransform::ParentRect).
+    std::vector<std::pair<kp::Transform*, kp::UIRect>> open;
+    if (const kp::RectTransform* rt = kp::FindRectTransform(item->gameObject()))
+        open.emplace_back(item, rt->ParentRect());
+    else
+        open.emplace_back(item, kp::UIRect{});
     while (!open.empty()) {
-        kp::Transform* t = open.back();
+        auto [t, parentRect] = open.back();
         open.pop_back();
-        if (!t->gameObject()->activeInHierarchy()) continue;
-        add(t->gameObject());
+        kp::GameObject* g = t->gameObject();
+        if (!g->activeInHierarchy()) continue;
+        const kp::RectTransform* rt = kp::FindRectTransform(g);
+        const kp::UIRect rect = rt ? rt->RectIn(parentRect) : kp::UIRect{};
+        if (rt) {
+            bool drawn = false;
+            for (const auto& c : g->components())
+                drawn = drawn || (kp::UIKindsOf(c.get()) & kp::kUIGraphic) != 0;
+            if (drawn) add(t, rect);
+        }
         for (kp::Transform* child : t->children())
-            open.push_back(child);
+            open.emplace_back(child, rect);
     }
     return out;
 }
