@@ -51,8 +51,10 @@ std::vector<uint32_t>& LiveSerials() {
 // across it, so the tint is not interpolated at all) and FOG (0 none, 1 linear, 2 exponential,
 // 3 exponential squared) are defined per variant, so a fragment does only the work its material,
 // mesh and scene ask for: on the software rasteriser that work is the frame. Fog goes by depth
-// along the view direction, which is the clip w a perspective projection makes, so a fragment
-// reads it from gl_FragCoord.w instead of interpolating it.
+// along the view direction, which is the clip w a perspective projection makes. Linear fog's
+// factor is affine in it, so the factor made at each vertex (unclamped) and interpolated
+// perspective-correct is the per-fragment one, with no divide a fragment; the exponential fogs
+// read the depth from gl_FragCoord.w.
 const char* kVertex3D = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -73,6 +75,10 @@ out vec4 vTint;
 #ifdef TEXTURED
 out vec2 vUv;
 #endif
+#if FOG == 1
+uniform vec4 uFogParams;
+out float vFog;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
 #ifdef TEXTURED
@@ -88,6 +94,9 @@ void main() {
     // The material colour times the light is linear across a triangle: done once a vertex.
     vTint = vec4(uColor.rgb * light, uColor.a);
     gl_Position = uViewProj * world;
+#if FOG == 1
+    vFog = gl_Position.w * uFogParams.y + uFogParams.z;
+#endif
 }
 )";
 
@@ -105,6 +114,9 @@ uniform sampler2D uMainTex;
 uniform vec3 uFogColor;
 uniform vec4 uFogParams;  // linear: scale, offset; exponential: density in w
 #endif
+#if FOG == 1
+in float vFog;
+#endif
 out vec4 fragColor;
 void main() {
 #ifdef TEXTURED
@@ -113,11 +125,11 @@ void main() {
     vec4 albedo = vTint;
 #endif
     vec3 rgb = albedo.rgb;
-#if FOG > 0
+#if FOG > 1
     float viewDepth = 1.0 / gl_FragCoord.w;
 #endif
 #if FOG == 1
-    rgb = mix(uFogColor, rgb, clamp(viewDepth * uFogParams.y + uFogParams.z, 0.0, 1.0));
+    rgb = mix(uFogColor, rgb, clamp(vFog, 0.0, 1.0));
 #elif FOG == 2
     rgb = mix(uFogColor, rgb, clamp(exp(-uFogParams.w * viewDepth), 0.0, 1.0));
 #elif FOG == 3
