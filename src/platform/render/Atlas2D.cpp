@@ -166,6 +166,60 @@ const Atlas2D::Entry* Atlas2D::Place(const Texture& texture, bool& upload, bool 
 void Atlas2D::Reset() {
     skyline_.assign(1, Segment{0, 0, size_});
     entries_.clear();
+    uniform_.clear();
+}
+
+size_t Atlas2D::UniformHash::operator()(const UniformKey& k) const {
+    uint64_t h = k.serial * 0x9E3779B97F4A7C15ull ^ k.version;
+    for (const int v : {k.level, k.x0, k.y0, k.x1, k.y1})
+        h = (h ^ static_cast<uint64_t>(static_cast<uint32_t>(v))) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 7);
+}
+
+bool Atlas2D::Uniform(const Texture& texture, int level, const std::array<Vec2, 4>& uvs,
+                      std::array<uint8_t, 4>& rgba) {
+    const int lw = LevelSize(texture.width(), level), lh = LevelSize(texture.height(), level);
+    Vec2 lo = uvs[0], hi = uvs[0];
+    for (const Vec2& uv : uvs) {
+        lo = glm::min(lo, uv);
+        hi = glm::max(hi, uv);
+    }
+    // The texels a bilinear fetch at any point of the quad reads (rows from the top), a little more
+    // for rounding, clamped at the image's edges as the page's padding is.
+    constexpr float kSlack = 1.0f / 64.0f;
+    auto texel = [](float t, int size, float slack) {
+        return static_cast<int>(std::floor(t * static_cast<float>(size) - 0.5f + slack));
+    };
+    const int x0 = std::clamp(texel(lo.x, lw, -kSlack), 0, lw - 1);
+    const int x1 = std::clamp(texel(hi.x, lw, kSlack) + 1, 0, lw - 1);
+    const int y0 = std::clamp(texel(1.0f - hi.y, lh, -kSlack), 0, lh - 1);
+    const int y1 = std::clamp(texel(1.0f - lo.y, lh, kSlack) + 1, 0, lh - 1);
+    const UniformKey key{texture.serial(), texture.version(), level, x0, y0, x1, y1};
+    if (auto it = uniform_.find(key); it != uniform_.end()) {
+        rgba = it->second.rgba;
+        return it->second.uniform;
+    }
+    // A level's texel is the mean of the level-0 block under it: one value there makes one value
+    // at every level.
+    const int w = texture.width(), h = texture.height();
+    const int bx0 = std::min(x0 << level, w - 1), bx1 = std::min(((x1 + 1) << level) - 1, w - 1);
+    const int by0 = std::min(y0 << level, h - 1), by1 = std::min(((y1 + 1) << level) - 1, h - 1);
+    const uint8_t* px = texture.pixels().data();
+    const uint8_t* first = px + (static_cast<size_t>(by0) * w + bx0) * 4;
+    bool uniform = !texture.pixels().empty();
+    for (int y = by0; y <= by1 && uniform; ++y)
+        for (int x = bx0; x <= bx1 && uniform; ++x)
+            uniform = std::memcmp(px + (static_cast<size_t>(y) * w + x) * 4, first, 4) == 0;
+    UniformAnswer answer{uniform, {}};
+    if (uniform) {
+        std::vector<uint8_t> one(first, first + 4);
+        Premultiply(one);
+        std::copy(one.begin(), one.end(), answer.rgba.begin());
+    }
+    if (uniform_.size() >= 1024) uniform_.clear();
+    uniform_[key] = answer;
+    rgba = answer.rgba;
+    return uniform;
 }
 
 void Atlas2D::Premultiply(std::vector<uint8_t>& rgba) {

@@ -78,6 +78,12 @@ class Atlas2D {
     static int LevelSize(int size, int level) { return size >> level > 1 ? size >> level : 1; }
     // The pixels of `texture`'s level `level` as a page holds them (RGBA rows, top first).
     static void LevelPixels(const Texture& texture, int level, std::vector<uint8_t>& out);
+    // Whether every texel that bilinear sampling of `uvs` (texture coordinates of the whole image)
+    // at `level` may read holds one value, as the page holds it (premultiplied); `rgba` gets it.
+    // A quad over such texels needs no texture at all. Answers are kept by image and version.
+    bool Uniform(const Texture& texture, int level, const std::array<Vec2, 4>& uvs,
+                 std::array<uint8_t, 4>& rgba);
+
     // One image of `over` drawn on top of `under` (RGBA rows of `count` pixels each), each tinted by
     // its colour (the bytes a quad carries) and blended by its alpha. Its colour is premultiplied by
     // its alpha: drawn untinted and blended as premultiplied (one, one minus its alpha), it leaves
@@ -101,6 +107,20 @@ class Atlas2D {
     int size_;
     std::vector<Segment> skyline_;
     std::unordered_map<uint64_t, Entry> entries_;
+    struct UniformKey {
+        uint64_t serial;
+        uint32_t version;
+        int level, x0, y0, x1, y1;
+        bool operator==(const UniformKey&) const = default;
+    };
+    struct UniformHash {
+        size_t operator()(const UniformKey& k) const;
+    };
+    struct UniformAnswer {
+        bool uniform;
+        std::array<uint8_t, 4> rgba;
+    };
+    std::unordered_map<UniformKey, UniformAnswer, UniformHash> uniform_;
     std::vector<Block> blocks_;
     std::array<std::vector<uint8_t>, kMaxLevels> levelPixels_;
     std::array<std::vector<uint8_t>, kMaxLevels> padded_;

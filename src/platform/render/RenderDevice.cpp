@@ -245,6 +245,7 @@ void RenderDevice::EndFrame() {
             // The last frame stays up; its counts are this one's.
             current_.quads2D = stats_.quads2D;
             current_.stacked2D = stats_.stacked2D;
+            current_.flat2D = stats_.flat2D;
             current_.batches2D = stats_.batches2D;
             heldViews_.clear();
         } else {

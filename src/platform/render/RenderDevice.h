@@ -109,6 +109,7 @@ struct RenderStats {
     int triangles = 0;       // drawn by the GL renderer
     int quads2D = 0;
     int stacked2D = 0;  // of those, drawn in one image with the quad under them
+    int flat2D = 0;     // of those, drawn without a texture (their texels are all one value)
     int batches2D = 0;
     int shadersWaited = 0;   // 3D shaders a draw had to wait for the compiler for (built ahead: none)
     int shadersWarming = 0;  // 3D shaders being built ahead of their first draw, not yet done

@@ -165,6 +165,12 @@ void main() {
 }
 )";
 
+// A quad whose texels are all one value: its colour is that value times its tint, no fetch.
+const char* kFragmentFlat2D = R"(flat in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 const char* kFragment2D = R"(NOPERSPECTIVE in vec2 vUv;
 flat in vec4 vColor;
 uniform sampler2D uTex;
@@ -317,12 +323,14 @@ class GlCanvas final : public Canvas2D {
         std::array<Vertex2D, 4> vertices;
         const Texture* texture;  // nullptr: the shared page
         bool premultiplied;      // blended as such: the page's images, a stack's image
+        bool flat;               // its texels are all one value: drawn in its colour alone
         int clip;                // in clips_; -1: none
         Vec2 lo, hi;             // bounds
     };
     struct Batch {
         const Texture* texture;  // nullptr: the shared page
         bool premultiplied;
+        bool flat;
         int clip;
         Vec2 lo, hi;
         int firstQuad;
@@ -395,14 +403,16 @@ class GlDevice final : public RenderDevice {
     // Where `texture` sits in the shared page, its pixels there up to date; nullptr when it is drawn
     // on its own. May draw what the canvas has collected (when the page starts over).
     const Atlas2D::Entry* InAtlas(const Texture& texture, bool premultiplied);
-    const Atlas2D& atlas() const { return atlas_; }
+    Atlas2D& atlas() { return atlas_; }
     void UploadQuads(const Vertex2D* vertices, int quadCount);
-    void DrawQuads(int firstQuad, int quadCount, const Texture* texture);
+    // `flat`: with no texture, in their colours alone.
+    void DrawQuads(int firstQuad, int quadCount, const Texture* texture, bool flat);
     void SetScissor(const ScreenRect* rect);
     // Blends 2D quads as premultiplied by their alpha, or as straight (the default).
     void SetPremultiplied(bool premultiplied);
     void CountQuads(int quads) { current_.quads2D += quads; }
     void CountStacked() { ++current_.stacked2D; }
+    void CountFlat() { ++current_.flat2D; }
 
   protected:
     void OnBeginFrame() override;
@@ -487,7 +497,9 @@ class GlDevice final : public RenderDevice {
 
     uint32_t serial_;
     std::unique_ptr<GlSurface> surface_;
-    GLuint program2D_ = 0;
+    GLuint program2D_ = 0, programFlat2D_ = 0;
+    GLint uScreenSizeFlat_ = -1;
+    bool flat2D_ = false;            // the flat program is in use
     Program3D variants_[kVariants];  // by VariantIndex
     bool warmUp_ = false;
     bool parallelCompile_ = false;  // KHR_parallel_shader_compile
@@ -561,18 +573,28 @@ void GlCanvas::Emit(const Quad& q, bool stacked) {
     std::array<Vec2, 4> sampled = q.uvs;
     const Texture* batchTexture = q.texture;
     // A stack's image is premultiplied itself; the page is; an image on its own is not.
-    bool premultiplied = stacked;
+    bool premultiplied = stacked, flat = false;
     Color color = q.color;
     if (const Atlas2D::Entry* entry = owner_.InAtlas(*q.texture, stacked)) {
-        const Atlas2D::Region& level = entry->level[Atlas2D::LevelFor(*entry, *q.texture, q.corners, q.uvs)];
+        const int index = Atlas2D::LevelFor(*entry, *q.texture, q.corners, q.uvs);
+        const Atlas2D::Region& level = entry->level[index];
         for (int i = 0; i < 4; ++i)
             sampled[i] = owner_.atlas().Map(level, q.uvs[i]);
         batchTexture = nullptr;
         premultiplied = true;
         color = Color(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
+        std::array<uint8_t, 4> texel{};
+        if (!stacked && owner_.atlas().Uniform(*q.texture, index, q.uvs, texel)) {
+            flat = true;
+            color = Color(color.r * texel[0] / 255.0f, color.g * texel[1] / 255.0f,
+                          color.b * texel[2] / 255.0f, color.a * texel[3] / 255.0f);
+        }
     }
-    Placed p{{}, batchTexture, premultiplied, clip_, q.corners[0], q.corners[0]};
     const std::array<uint8_t, 4> c = ColorBytes(color);
+    // Premultiplied and clear: it would leave every pixel as it is.
+    if (premultiplied && c == std::array<uint8_t, 4>{}) return;
+    if (flat) owner_.CountFlat();
+    Placed p{{}, batchTexture, premultiplied, flat, clip_, q.corners[0], q.corners[0]};
     for (int i = 0; i < 4; ++i) {
         p.vertices[i] = {
             q.corners[i].x, q.corners[i].y, sampled[i].x, sampled[i].y, {c[0], c[1], c[2], c[3]}};
@@ -595,7 +617,8 @@ void GlCanvas::Arrange() {
         // overlap follow.
         for (int r = static_cast<int>(batches_.size()) - 1; r >= 0; --r) {
             const Batch& b = batches_[static_cast<size_t>(r)];
-            if (b.texture == q.texture && b.premultiplied == q.premultiplied && b.clip == q.clip) {
+            if (b.texture == q.texture && b.premultiplied == q.premultiplied && b.flat == q.flat &&
+                b.clip == q.clip) {
                 run = r;
                 break;
             }
@@ -607,7 +630,7 @@ void GlCanvas::Arrange() {
         }
         if (run < 0) {
             run = static_cast<int>(batches_.size());
-            batches_.push_back({q.texture, q.premultiplied, q.clip, q.lo, q.hi, 0, 0});
+            batches_.push_back({q.texture, q.premultiplied, q.flat, q.clip, q.lo, q.hi, 0, 0});
         }
         Batch& b = batches_[static_cast<size_t>(run)];
         b.lo = glm::min(b.lo, q.lo);
@@ -723,7 +746,7 @@ void GlCanvas::Flush() {
         for (const Batch& b : batches_) {
             owner_.SetScissor(b.clip >= 0 ? &clips_[static_cast<size_t>(b.clip)] : nullptr);
             owner_.SetPremultiplied(b.premultiplied);
-            owner_.DrawQuads(b.firstQuad, b.quadCount, b.texture);
+            owner_.DrawQuads(b.firstQuad, b.quadCount, b.texture, b.flat);
         }
         owner_.SetPremultiplied(false);
     }
@@ -754,6 +777,9 @@ bool GlDevice::Init(const RenderDeviceDef& def) {
     glUseProgram(program2D_);
 
     glUniform1i(uTex2D_, 0);
+    programFlat2D_ = BuildProgram(kVertex2D, kFragmentFlat2D, "flat 2D", error);
+    if (!programFlat2D_) return Fail(error);
+    uScreenSizeFlat_ = glGetUniformLocation(programFlat2D_, "uScreenSize");
 
     // The 2D batch: one streamed vertex buffer and a fixed index pattern of two triangles a quad.
     glGenVertexArrays(1, &vao2D_);
@@ -816,6 +842,7 @@ GlDevice::~GlDevice() {
             }
         }
         glDeleteProgram(program2D_);
+        glDeleteProgram(programFlat2D_);
         glDeleteVertexArrays(1, &vao2D_);
         glDeleteBuffers(1, &vbo2D_);
         glDeleteBuffers(1, &ibo2D_);
@@ -1318,8 +1345,11 @@ Canvas2D& GlDevice::BeginCanvas() {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     premultiplied2D_ = false;
+    glUseProgram(programFlat2D_);
+    glUniform2f(uScreenSizeFlat_, static_cast<float>(targetW_), static_cast<float>(targetH_));
     glUseProgram(program2D_);
     glUniform2f(uScreenSize_, static_cast<float>(targetW_), static_cast<float>(targetH_));
+    flat2D_ = false;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao2D_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo2D_);
@@ -1332,8 +1362,12 @@ void GlDevice::UploadQuads(const Vertex2D* vertices, int quadCount) {
     glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex2D) * quadCount * 4, vertices, GL_STREAM_DRAW);
 }
 
-void GlDevice::DrawQuads(int firstQuad, int quadCount, const Texture* texture) {
-    GLuint texId = texture ? TextureId(*texture) : atlasTexture_;
+void GlDevice::DrawQuads(int firstQuad, int quadCount, const Texture* texture, bool flat) {
+    if (flat != flat2D_) {
+        glUseProgram(flat ? programFlat2D_ : program2D_);
+        flat2D_ = flat;
+    }
+    GLuint texId = flat ? boundTexture_ : texture ? TextureId(*texture) : atlasTexture_;
     if (texId != boundTexture_) {
         glBindTexture(GL_TEXTURE_2D, texId);
         boundTexture_ = texId;

@@ -267,5 +267,52 @@ TEST(Atlas2D, ThePageHoldsLevelsPremultipliedUnlessTheImageIsAlready) {
         EXPECT_EQ(first(blocks[1])[c], level[c]) << "channel " << c;
 }
 
+TEST(Atlas2D, AQuadIsUniformWhereEveryTexelItsFetchesReachHoldsOneValue) {
+    // 32 x 32: clear two texels round an opaque white middle.
+    auto t = Image(32, 32, TextureFilter::Mipmapped);
+    std::vector<uint8_t> px(32 * 32 * 4, 255);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (x < 2 || y < 2 || x >= 30 || y >= 30) px[(static_cast<size_t>(y) * 32 + x) * 4 + 3] = 0;
+    t->SetPixels(px.data());
+    auto uvs = [](float u0, float v0, float u1, float v1) {
+        return std::array<Vec2, 4>{Vec2(u0, v0), Vec2(u1, v0), Vec2(u1, v1), Vec2(u0, v1)};
+    };
+    struct Case {
+        int level;
+        float u0, v0, u1, v1;
+        bool uniform;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0.25f, 0.25f, 0.75f, 0.75f, true, "the middle"},
+        {0, 0, 0, 1, 1, false, "the whole image"},
+        {0, 2.6f / 32, 0.25f, 0.75f, 0.75f, true, "from just right of the first opaque texel's centre"},
+        {0, 2.4f / 32, 0.25f, 0.75f, 0.75f, false, "a fetch left of it reaches the clear border"},
+        {0, 0.25f, 0.25f, 0.75f, 29.4f / 32, true, "up to just under the top opaque row's centre"},
+        {0, 0.25f, 0.25f, 0.75f, 29.6f / 32, false, "a fetch over it reaches the clear border"},
+        {1, 0.25f, 0.25f, 0.75f, 0.75f, true, "the middle a level down"},
+        {2, 5.0f / 32, 0.25f, 0.75f, 0.75f, false, "a level whose texels take in the border"},
+    };
+    Atlas2D page(256);
+    for (const Case& c : cases) {
+        std::array<uint8_t, 4> rgba{};
+        EXPECT_EQ(page.Uniform(*t, c.level, uvs(c.u0, c.v0, c.u1, c.v1), rgba), c.uniform) << c.what;
+        if (c.uniform) {
+            EXPECT_EQ(rgba, (std::array<uint8_t, 4>{255, 255, 255, 255})) << c.what;
+        }
+    }
+    // The value is the page's: premultiplied. A new version is asked again.
+    std::vector<uint8_t> half(32 * 32 * 4);
+    for (size_t i = 0; i < half.size(); i += 4) {
+        half[i] = 200;
+        half[i + 3] = 128;
+    }
+    t->SetPixels(half.data());
+    std::array<uint8_t, 4> rgba{};
+    ASSERT_TRUE(page.Uniform(*t, 0, uvs(0, 0, 1, 1), rgba)) << "one value everywhere";
+    EXPECT_EQ(rgba, (std::array<uint8_t, 4>{100, 0, 0, 128}));
+}
+
 }  // namespace
 }  // namespace kezo::platform

@@ -457,7 +457,7 @@ std::shared_ptr<Texture> HalvesImage(const char* name, int size, Rgb left, Rgb r
     return t;
 }
 
-TEST_F(RenderOffscreen, ImagesOfTheSharedPageDrawAsOnTheirOwnInOneBatch) {
+TEST_F(RenderOffscreen, ImagesOfTheSharedPageDrawAsOnTheirOwnInOneBatchAndPlainOnesInAnother) {
     auto small = HalvesImage("Small", 4, {255, 0, 0}, {0, 0, 255}, TextureFilter::Linear);
     auto big = HalvesImage("Big", 64, {0, 255, 0}, {255, 255, 0}, TextureFilter::Mipmapped);
     // Repeating images stay on their own.
@@ -482,7 +482,8 @@ TEST_F(RenderOffscreen, ImagesOfTheSharedPageDrawAsOnTheirOwnInOneBatch) {
     hud.tiled = tiled.get();
     renderer_->AddOverlay(&hud, 10);
     Picture p = Render([](RenderDevice&) {});
-    EXPECT_EQ(renderer_->stats().batches2D, 1) << "four quads of three images";
+    EXPECT_EQ(renderer_->stats().batches2D, 2) << "four quads of three images: three fetched, one plain";
+    EXPECT_EQ(renderer_->stats().flat2D, 1) << "the plain quad (the right half's edge fetches its left)";
     ExpectNear(p.At(10, 40), {255, 0, 0}, 1, "small image, left");
     ExpectNear(p.At(70, 40), {0, 0, 255}, 1, "small image, right");
     ExpectNear(p.At(102, 8), {0, 255, 0}, 2, "big image at a quarter, left");
@@ -494,7 +495,7 @@ TEST_F(RenderOffscreen, ImagesOfTheSharedPageDrawAsOnTheirOwnInOneBatch) {
     hud.withTiled = true;
     p = Render([](RenderDevice&) {});
     renderer_->RemoveOverlay(&hud);
-    EXPECT_EQ(renderer_->stats().batches2D, 2) << "the repeating image draws on its own";
+    EXPECT_EQ(renderer_->stats().batches2D, 3) << "the repeating image draws on its own";
     ExpectNear(p.At(268, 20), {255, 0, 255}, 1, "repeating image, left");
     ExpectNear(p.At(288, 20), {0, 255, 255}, 1, "repeating image, right");
     ExpectNear(p.At(10, 40), {255, 0, 0}, 1, "small image again");
@@ -599,6 +600,43 @@ TEST_F(RenderOffscreen, QuadsJoinAnEarlierDrawOfTheirImageOnlyPastWhatTheyDoNotO
     ExpectNear(p.At(210, 10), {0, 255, 0}, 1, "the quad drawn with the first");
     ExpectNear(p.At(55, 55), {255, 255, 0}, 1, "the last quad over the tiled image");
     ExpectNear(p.At(65, 65), {255, 255, 0}, 1, "the last quad beside it");
+}
+
+TEST_F(RenderOffscreen, AQuadOverTexelsOfOneValueDrawsWithoutTheTextureAsItWouldWithIt) {
+    // Rows 0-15 (the top half) opaque white, the rest clear.
+    auto band = BandImage(32, 0, 16, TextureFilter::Linear);
+    struct Hud : RenderOverlay {
+        Texture* band;
+        ScreenRect uv{0, 0.6f, 1, 0.3f};
+        void DrawOverlay(Canvas2D& c) override {
+            c.DrawQuad2D(ScreenRect{40, 40, 60, 30}, uv, band, Color(0.2f, 0.8f, 0.4f, 0.7f));
+        }
+    } hud;
+    hud.band = band.get();
+    renderer_->AddOverlay(&hud, 10);
+    const Rgb sky{51, 102, 204};
+    auto over = [&](Rgb c, float a) {
+        return Rgb{static_cast<int>(std::lround(sky.r * (1 - a) + c.r * a)),
+                   static_cast<int>(std::lround(sky.g * (1 - a) + c.g * a)),
+                   static_cast<int>(std::lround(sky.b * (1 - a) + c.b * a))};
+    };
+    Picture p = Render([](RenderDevice&) {});
+    EXPECT_EQ(renderer_->stats().flat2D, 1) << "the opaque half alone";
+    ExpectNear(p.At(70, 55), over({51, 204, 102}, 0.7f), 1, "the tint over the sky");
+    ExpectNear(p.At(41, 41), over({51, 204, 102}, 0.7f), 1, "at its corner");
+
+    hud.uv = ScreenRect{0, 0.3f, 1, 0.4f};  // across the edge: fetched
+    p = Render([](RenderDevice&) {});
+    EXPECT_EQ(renderer_->stats().flat2D, 0) << "across the edge";
+    ExpectNear(p.At(70, 66), over({51, 204, 102}, 0.7f), 2, "the opaque part");
+    ExpectNear(p.At(70, 43), sky, 1, "the clear part");
+
+    hud.uv = ScreenRect{0, 0, 1, 0.4f};  // clear texels: nothing to draw
+    p = Render([](RenderDevice&) {});
+    EXPECT_EQ(renderer_->stats().flat2D, 0);
+    EXPECT_EQ(renderer_->stats().batches2D, 0) << "drawn as nothing";
+    ExpectNear(p.At(70, 55), sky, 0, "the sky");
+    renderer_->RemoveOverlay(&hud);
 }
 
 TEST_F(RenderOffscreen, LetterboxKeepsBlackBarsBesideTheDesignView) {
