@@ -31,9 +31,7 @@ std::optional<kp::ScreenRect> DrawnRect(kp::Transform* item) {
     std::optional<kp::ScreenRect> out;
     auto add = [&out](const kp::Transform* t, const kp::UIRect& r) {
         kp::Vec2 lo(INFINITY), hi(-INFINITY);
-        for (const kp::Vec3& local :
-             {kp::Vec3(r.x, r.y, 0), kp::Vec3(r.x, r.y + r.height, 0),
-              kp::Vec3(r.x + r.width, r.y + r.height, 0), kp::Vec3(r.x + r.width, r.y, 0)}) {
+        for (const kp::Vec3& local : kp::RectTransform::Corners(r)) {
             const kp::Vec3 c = t->TransformPoint(local);
             lo = glm::min(lo, kp::Vec2(c));
             hi = glm::max(hi, kp::Vec2(c));
@@ -164,7 +162,14 @@ struct KeptItems {
     bool valid = false;
     ItemsKey key;
     std::vector<ScreenObstacle> items;
+    std::vector<ScreenObstacle> withBanner;  // the items and the banner's strip, made every call
 };
+
+// Compute() on the current screen.
+kp::ScreenRect OnScreen(std::span<const ScreenObstacle> obstacles) {
+    return PlayableArea::Compute(
+        {static_cast<float>(kp::Screen::width()), static_cast<float>(kp::Screen::height())}, obstacles);
+}
 
 KeptItems& Kept() {
     static KeptItems kept;
@@ -197,7 +202,7 @@ void PlayableArea::AddBanner(bool reserveBanner, std::vector<ScreenObstacle>& ou
     }
 }
 
-std::vector<ScreenObstacle> PlayableArea::SceneObstacles(bool reserveBanner) {
+const std::vector<ScreenObstacle>& PlayableArea::SceneObstacles(bool reserveBanner) {
     KeptItems& kept = Kept();
     const ItemsKey key = CurrentItemsKey();
     if (!kept.valid || !(kept.key == key)) {
@@ -209,23 +214,20 @@ std::vector<ScreenObstacle> PlayableArea::SceneObstacles(bool reserveBanner) {
         kept.key = CurrentItemsKey();
         kept.valid = kept.key == key;
     }
-    std::vector<ScreenObstacle> out = kept.items;
-    AddBanner(reserveBanner, out);
-    return out;
+    kept.withBanner.assign(kept.items.begin(), kept.items.end());
+    AddBanner(reserveBanner, kept.withBanner);
+    return kept.withBanner;
 }
 
 kp::ScreenRect PlayableArea::Current(bool reserveBanner) {
-    const std::vector<ScreenObstacle> obstacles = SceneObstacles(reserveBanner);
-    return Compute({static_cast<float>(kp::Screen::width()), static_cast<float>(kp::Screen::height())},
-                   obstacles);
+    return OnScreen(SceneObstacles(reserveBanner));
 }
 
 kp::ScreenRect PlayableArea::WorkOut(bool reserveBanner) {
     std::vector<ScreenObstacle> obstacles;
     ItemObstacles(obstacles);
     AddBanner(reserveBanner, obstacles);
-    return Compute({static_cast<float>(kp::Screen::width()), static_cast<float>(kp::Screen::height())},
-                   obstacles);
+    return OnScreen(obstacles);
 }
 
 }  // namespace KEZO

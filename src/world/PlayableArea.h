@@ -51,8 +51,8 @@ class PlayableArea {
     // The obstacles of the current scene: the items of the "HUD" and "TouchScreenControls"
     // screens while those are shown, and the banner when one is on screen. With `reserveBanner`,
     // a screen without a banner keeps the room a bottom banner would take, so the picture does
-    // not jump when one arrives.
-    static std::vector<ScreenObstacle> SceneObstacles(bool reserveBanner);
+    // not jump when one arrives. The list is kept here and holds until the next call.
+    static const std::vector<ScreenObstacle>& SceneObstacles(bool reserveBanner);
     // Compute() on the current screen with SceneObstacles().
     static kp::ScreenRect Current(bool reserveBanner);
     // The same worked out afresh from the scene, ignoring the strips kept from an earlier call.

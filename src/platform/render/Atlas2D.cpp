@@ -212,9 +212,8 @@ bool Atlas2D::Uniform(const Texture& texture, int level, const std::array<Vec2, 
             uniform = std::memcmp(px + (static_cast<size_t>(y) * w + x) * 4, first, 4) == 0;
     UniformAnswer answer{uniform, {}};
     if (uniform) {
-        std::vector<uint8_t> one(first, first + 4);
-        Premultiply(one);
-        std::copy(one.begin(), one.end(), answer.rgba.begin());
+        std::copy(first, first + 4, answer.rgba.begin());
+        Premultiply(answer.rgba);
     }
     if (uniform_.size() >= 1024) uniform_.clear();
     uniform_[key] = answer;
@@ -222,7 +221,7 @@ bool Atlas2D::Uniform(const Texture& texture, int level, const std::array<Vec2, 
     return uniform;
 }
 
-void Atlas2D::Premultiply(std::vector<uint8_t>& rgba) {
+void Atlas2D::Premultiply(std::span<uint8_t> rgba) {
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const unsigned a = rgba[i + 3];
         if (a == 255) continue;

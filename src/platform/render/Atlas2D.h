@@ -11,6 +11,7 @@
 // image is premultiplied already.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -102,7 +103,7 @@ class Atlas2D {
                        const std::array<Vec2, 4>& uvs);
     bool Allocate(int width, int height, int& x, int& y);
     void Pad(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out) const;
-    static void Premultiply(std::vector<uint8_t>& rgba);
+    static void Premultiply(std::span<uint8_t> rgba);
 
     int size_;
     std::vector<Segment> skyline_;

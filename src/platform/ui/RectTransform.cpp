@@ -165,10 +165,13 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     SetSizeDelta(delta);
 }
 
-std::array<Vec3, 4> RectTransform::GetLocalCorners() const {
-    UIRect r = rect();
+std::array<Vec3, 4> RectTransform::Corners(const UIRect& r) {
     return {Vec3(r.x, r.y, 0), Vec3(r.x, r.y + r.height, 0), Vec3(r.x + r.width, r.y + r.height, 0),
             Vec3(r.x + r.width, r.y, 0)};
+}
+
+std::array<Vec3, 4> RectTransform::GetLocalCorners() const {
+    return Corners(rect());
 }
 
 std::array<Vec3, 4> RectTransform::GetWorldCorners() const {

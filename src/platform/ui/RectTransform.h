@@ -73,6 +73,8 @@ class RectTransform : public Component {
     std::array<Vec3, 4> GetWorldCorners() const;
     // Local corners in the same order.
     std::array<Vec3, 4> GetLocalCorners() const;
+    // The corners of a local rectangle in that order (what GetLocalCorners gives for rect()).
+    static std::array<Vec3, 4> Corners(const UIRect& r);
 
     // ---- Engine use ----
     // Writes the Transform's local position from the layout values (after reading back any
